@@ -3,6 +3,7 @@
 #include "pictures/BmpCodec.h"
 #include "pictures/FileContents.h"
 #include "pictures/JPEGImage.h"
+#include "pictures/LargeBlocks.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Texts.h"
@@ -11,100 +12,33 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <utility>
 
 namespace {
 
-// Pixel memory whose bytes start unset. Large blocks are kept for the next raster when they are
-// let go: a camera picture's block would otherwise come fresh from the system every time, and the
-// system zero-fills and faults in every one of its pages, which costs as much as a good part of
-// decoding the picture. One spare block is kept, the largest given back, so a program working
-// through photos of mixed sizes settles on one block of the largest.
-class PixelBlocks {
-public:
-    // Never destroyed, so that a bitmap that outlives the other statics can still give its block
-    // back; the spare stays reachable until the process ends.
-    static PixelBlocks& Shared() {
-        static PixelBlocks& blocks = *new PixelBlocks;
-        return blocks;
-    }
-
-    // A block of at least `size` bytes and its capacity; throws std::bad_alloc.
-    std::uint8_t* Take(std::size_t size, std::size_t& capacity) {
-        if (size >= KeptFrom) {
-            std::uint8_t* tooSmall = nullptr;
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                if (spare_ && spareCapacity_ >= size) {
-                    capacity = spareCapacity_;
-                    return std::exchange(spare_, nullptr);
-                }
-                tooSmall = std::exchange(spare_, nullptr);
-            }
-            // A spare too small for this picture would only add to the memory the new block
-            // takes; the block made now is the spare for what comes next.
-            delete[] tooSmall;
-        }
-        capacity = size;
-        return new std::uint8_t[size];
-    }
-
-    void Give(std::uint8_t* block, std::size_t capacity) noexcept {
-        if (capacity >= KeptFrom) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!spare_ || spareCapacity_ < capacity) {
-                std::swap(block, spare_);
-                std::swap(capacity, spareCapacity_);
-            }
-        }
-        delete[] block;
-    }
-
-private:
-    // Smaller blocks are left to the allocator, which keeps them well by itself.
-    static constexpr std::size_t KeptFrom = std::size_t{4} << 20;
-
-    std::mutex mutex_;
-    std::uint8_t* spare_ = nullptr;
-    std::size_t spareCapacity_ = 0;
-};
-
-// The pixel bytes of one raster. A copy is a full copy; the bytes of a new buffer are unset.
+// The pixel bytes of one raster, from the large-block cache. A copy is a full copy; the bytes of
+// a new buffer are unset.
 class PixelBuffer {
 public:
     PixelBuffer() = default;
-    explicit PixelBuffer(std::size_t size) : size_(size) {
-        if (size > 0)
-            data_ = PixelBlocks::Shared().Take(size, capacity_);
+    explicit PixelBuffer(std::size_t size) : block_(size) {}
+    PixelBuffer(const PixelBuffer& other) : block_(other.size()) {
+        if (size() > 0)
+            std::memcpy(data(), other.data(), size());
     }
-    PixelBuffer(const PixelBuffer& other) : PixelBuffer(other.size_) {
-        if (size_ > 0)
-            std::memcpy(data_, other.data_, size_);
-    }
-    PixelBuffer(PixelBuffer&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
+    PixelBuffer(PixelBuffer&&) noexcept = default;
     PixelBuffer& operator=(PixelBuffer other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(capacity_, other.capacity_);
+        block_ = std::move(other.block_);
         return *this;
     }
-    ~PixelBuffer() {
-        if (data_)
-            PixelBlocks::Shared().Give(data_, capacity_);
-    }
 
-    std::uint8_t* data() { return data_; }
-    const std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    std::uint8_t* data() { return block_.data(); }
+    const std::uint8_t* data() const { return block_.data(); }
+    std::size_t size() const { return block_.size(); }
 
 private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    LargeBlock block_;
 };
 
 // A number that no other raster had; a copy takes a new one, as does a raster whose pixels may

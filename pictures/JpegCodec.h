@@ -5,6 +5,7 @@
 #include "pictures/Bitmap.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,9 @@ struct JpegHeader {
     int width = 0;
     int height = 0;
     bool hasMultipleScans = false;
+    // What libjpeg's coefficients of the whole picture take while a file of several scans is
+    // decoded; 0 for a file of one scan, which is decoded without them.
+    std::uint64_t coefficientBytes = 0;
 };
 
 // Parses the header up to the first scan, an image being required. Throws EJPEG with libjpeg's
@@ -38,8 +42,12 @@ struct JpegDecodeOptions {
 // the header claims more pixels than MaxDecodePixelsFor(the stream's length), when the decoded
 // pixels would take more than MaxBitmapBytes, or libjpeg's working memory more than
 // MaxJpegWorkingMemory. `bitmap` is unchanged on failure.
+//
+// The pixels are allocated once libjpeg has read every scan of the file, so that a file of several
+// scans holds its coefficients and its pixels together only while the pixels are made.
+// `beforePixels`, when given, runs just before that allocation and may throw to end the decode.
 void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
-                TBitmap& bitmap);
+                TBitmap& bitmap, const std::function<void()>& beforePixels = {});
 
 struct JpegEncodeOptions {
     int quality = 90;         // 1 to 100, tables forced to baseline range

@@ -547,13 +547,16 @@ int main(int argc, char** argv) {
     MeasureTools(source, scratch / "tools", all.files, floorPerFile);
     const double picture = double(all.floor.largestPicture);
     const CommandRun& first = all.first;
+    // A picture counts 3 bytes a pixel as the decoder gives it, or 4 as the screen holds it.
+    const double screenPicture = picture * 4 / 3;
     std::printf("peak memory above idle during the command: %.0f MB = %.2f decoded pictures "
-                "(the largest, %.1f MB at 3 bytes a pixel); %d boxes\n",
+                "(the largest, %.1f MB at 3 bytes a pixel) = %.2f at 4 bytes a pixel; %d boxes\n",
                 first.peakAboveIdle / 1e6, first.peakAboveIdle / picture, picture / 1e6,
-                first.boxes);
+                first.peakAboveIdle / screenPicture, first.boxes);
     if (pinnedRan)
-        std::printf("  pinned to one core: %.0f MB = %.2f decoded pictures\n",
-                    pinned.peakAboveIdle / 1e6, pinned.peakAboveIdle / picture);
+        std::printf("  pinned to one core: %.0f MB = %.2f decoded pictures (%.2f at 4 bytes)\n",
+                    pinned.peakAboveIdle / 1e6, pinned.peakAboveIdle / picture,
+                    pinned.peakAboveIdle / screenPicture);
     std::printf("pages faulted in a file: %ld by the command in its first round, %ld in its last, "
                 "%ld by the floor\n",
                 first.pageFaults / all.files, all.lastRoundPageFaults / all.files,

@@ -216,6 +216,27 @@ TEST_F(DecodeAheadTest, LeavesAFileBeyondTheMemoryLimitToTheMainThread) {
     EXPECT_TRUE(ahead.Take(files[2], {}, bitmap));
 }
 
+// Two progressive files that cannot be held whole at once: the second reads its scans beside the
+// first, then waits for the first's coefficients to go before it makes its pixels, and is still
+// handed over rather than left to the main thread.
+TEST_F(DecodeAheadTest, AFileThatFitsOnlyAfterTheOneBeforeItWaitsForItsMemory) {
+    const Bytes progressive =
+        pictures_test::Cjpeg(pictures_test::TestImage(64, 48, 3, 6), "-quality 90 -progressive");
+    const std::vector<Bytes> files{progressive, progressive};
+    const JpegHeader header = ReadJpegHeader(progressive);
+    const std::uint64_t first = progressive.size() + header.coefficientBytes;
+    const std::uint64_t pixels = std::uint64_t(header.width) * std::uint64_t(header.height) * 3;
+    DecodeAheadOptions options = Options({});
+    options.maxBytes = 2 * first + pixels;
+    options.maxPictures = 1e9;
+    DecodeAhead ahead(WriteFiles(files), {}, options);
+    TBitmap bitmap;
+    for (const std::size_t i : {0u, 1u}) {
+        ahead.WaitFor(i, noEvents_);
+        EXPECT_TRUE(ahead.Take(files[i], {}, bitmap)) << i;
+    }
+}
+
 TEST_F(DecodeAheadTest, WithoutWorkersNothingIsDecodedAheadAndNothingWaits) {
     const std::vector<Bytes> files{Jpeg(16, 16, 1), Jpeg(16, 16, 2)};
     DecodeAheadOptions options = Options({});

@@ -1,5 +1,6 @@
 // The JPEG coding against the reference codec's own tools, and its refusals of hostile files.
 #include "pictures/JPEGImage.h"
+#include "pictures/JpegCodec.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
 #include "tests/PicturesTestSupport.h"
@@ -175,6 +176,26 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"Rgb", 3, "-rgb -quality 80"}, DecodeCase{"Grey", 1, "-quality 70"},
                     DecodeCase{"GreyProgressive", 1, "-quality 70 -progressive"}),
     testkit::RowName());
+
+// Large pixel and coefficient memory is kept and handed out again; a multi-scan decode must not
+// see what an earlier picture left in it. The coefficients of 1000 x 800 in 4:4:4 take 4.8 MB,
+// enough to come from the kept blocks.
+TEST(DecodeTest, AProgressiveFileInMemoryUsedBeforeGivesThePixelsOfDjpeg) {
+    TemporaryFolder folder;
+    const Bytes jpeg = Cjpeg(TestImage(1000, 800, 3, 7), "-quality 90 -sample 1x1 -progressive");
+    const RgbImage expected = Djpeg(folder, "-dct float", jpeg);
+    for (int round = 0; round < 2; ++round) {
+        {
+            TBitmap used;
+            used.SetSize(1600, 1000);
+            for (int y = 0; y < used.Height(); ++y)
+                std::fill_n(used.ScanLine(y), used.RowBytes(), std::uint8_t{0xA5});
+        }
+        TBitmap decoded;
+        DecodeJpeg(jpeg, {}, decoded);
+        EXPECT_TRUE(RgbOf(decoded).pixels == expected.pixels) << "round " << round;
+    }
+}
 
 struct TruncationCase {
     const char* name;

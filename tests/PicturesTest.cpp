@@ -1,5 +1,6 @@
 // Bitmaps, JPEG pictures and pictures: their state, assignment, loading and saving.
 #include "pictures/JPEGImage.h"
+#include "pictures/LargeBlocks.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -133,6 +134,33 @@ TEST(BitmapTest, AnInvalidBmpFileIsRefused) {
 }
 
 // --- TJPEGImage -----------------------------------------------------------------------------
+
+TEST(LargeBlocksTest, AGivenBackBlockServesTheNextAndTheSparesNeverOutgrowTheBusiestMoment) {
+    KeepSpareBlocks(0);
+    constexpr std::size_t Large = std::size_t{8} << 20;
+    const std::uint8_t* first = nullptr;
+    {
+        const LargeBlock block(Large);
+        first = block.data();
+    }
+    EXPECT_EQ(SpareBlockCount(), 1u);
+    {
+        // A smaller picture takes the spare; a second block at the same time is new.
+        const LargeBlock again(Large / 2);
+        EXPECT_EQ(again.data(), first);
+        const LargeBlock other(Large / 2);
+        EXPECT_NE(other.data(), first);
+    }
+    EXPECT_EQ(SpareBlockCount(), 2u);
+    {
+        // Nothing kept holds 3 x Large, and keeping both beside a new block would take more than
+        // the program ever held at once.
+        const LargeBlock larger(3 * Large);
+        EXPECT_EQ(SpareBlockCount(), 0u);
+    }
+    KeepSpareBlocks(0);
+    EXPECT_EQ(SpareBlockCount(), 0u);
+}
 
 TEST(JPEGImageTest, LoadingKeepsTheBytesReadsTheHeaderAndSetsTheProgressiveFlag) {
     TemporaryFolder folder;

@@ -1,21 +1,21 @@
 #include "thumbnail/DecodeAhead.h"
 
 #include "pictures/FileContents.h"
+#include "pictures/LargeBlocks.h"
 #include "platform/Processors.h"
 
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace {
 
-// The most memory decoding a picture takes: its pixels in any format (four bytes each) and, for a
-// file of several scans, libjpeg's coefficients of the whole picture (at most four full-size
-// components of two bytes a sample).
-std::uint64_t DecodeBytesBound(const JpegHeader& header) {
-    const std::uint64_t pixels = std::uint64_t(header.width) * std::uint64_t(header.height);
-    return pixels * 4 + (header.hasMultipleScans ? pixels * 8 : 0);
-}
+// A decoded picture as the screen holds it, the unit of DecodeAheadOptions::maxPictures.
+constexpr std::uint64_t PictureBytesPerPixel = 4;
+
+// Thrown to end a decode ahead that is no longer wanted.
+struct Abandoned {};
 
 } // namespace
 
@@ -43,6 +43,8 @@ DecodeAhead::~DecodeAhead() {
     }
     changed_.notify_all();
     workers_.clear();
+    // The blocks kept for the next files of the command would only hold memory now.
+    KeepSpareBlocks(1);
 }
 
 void DecodeAhead::WaitFor(std::size_t index, const std::function<void()>& whileWaiting) {
@@ -51,9 +53,9 @@ void DecodeAhead::WaitFor(std::size_t index, const std::function<void()>& whileW
     next_ = std::max(next_, current_);
     for (auto held = held_.begin(); held != held_.end() && held->first < current_;)
         held = Forget(held);
+    changed_.notify_all();
     if (workers_.empty() || index >= paths_.size())
         return;
-    changed_.notify_all();
     // Once the earlier files are forgotten a worker is free to start this one, if none has.
     const auto ended = [this, index] {
         const auto held = held_.find(index);
@@ -77,7 +79,6 @@ bool DecodeAhead::Take(std::span<const std::uint8_t> bytes, const JpegDecodeOpti
         if (held->second.decoding || !std::ranges::equal(held->second.bytes, bytes))
             continue;
         bitmap.Assign(held->second.bitmap.get());
-        reservedBytes_ -= held->second.reserved;
         held_.erase(held);
         changed_.notify_all();
         return true;
@@ -106,18 +107,24 @@ bool DecodeAhead::CanStart() const {
 
 void DecodeAhead::DecodeFile(std::size_t index) {
     std::vector<std::uint8_t> bytes;
+    std::optional<Need> need;
     std::unique_ptr<TBitmap> bitmap;
     // Any failure here only means the main thread decodes the file itself and meets the failure
     // there, if it is still there.
     try {
         bytes = ReadFileContents(paths_[index]);
-        const std::uint64_t need = bytes.size() + DecodeBytesBound(ReadJpegHeader(bytes));
-        if (Reserve(index, need)) {
-            auto decoded = std::make_unique<TBitmap>();
-            DecodeJpeg(bytes, decoding_, *decoded);
-            bitmap = std::move(decoded);
-        }
+        const JpegHeader header = ReadJpegHeader(bytes);
+        const std::uint64_t pixels = std::uint64_t(header.width) * std::uint64_t(header.height);
+        need = Need{bytes.size() + header.coefficientBytes, pixels * 3, pixels};
     } catch (...) {
+    }
+    if (Reserve(index, need)) {
+        try {
+            auto decoded = std::make_unique<TBitmap>();
+            DecodeJpeg(bytes, decoding_, *decoded, [this, index] { ReservePixels(index); });
+            bitmap = std::move(decoded);
+        } catch (...) {
+        }
     }
     if (options_.afterDecode) {
         try {
@@ -130,32 +137,79 @@ void DecodeAhead::DecodeFile(std::size_t index) {
     held.decoding = false;
     if (bitmap && !stopping_ && index >= current_) {
         // From now on only the bytes and the pixels are held.
-        const std::uint64_t kept =
+        held.reserved =
             bytes.size() + std::uint64_t(bitmap->RowBytes()) * std::uint64_t(bitmap->Height());
-        reservedBytes_ -= held.reserved - std::min(kept, held.reserved);
-        held.reserved = std::min(kept, held.reserved);
+        held.pendingPixels = 0;
         held.bytes = std::move(bytes);
         held.bitmap = std::move(bitmap);
     } else {
-        reservedBytes_ -= held.reserved;
         held_.erase(index);
     }
     changed_.notify_all();
 }
 
-bool DecodeAhead::Reserve(std::size_t index, std::uint64_t bytes) {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || bytes > options_.maxBytes - reservedBytes_)
-        return false;
-    reservedBytes_ += bytes;
-    held_.at(index).reserved = bytes;
-    return true;
+bool DecodeAhead::Reserve(std::size_t index, const std::optional<Need>& need) {
+    std::unique_lock lock(mutex_);
+    const auto passed = [&] { return stopping_ || index < current_; };
+    // Files before the one the main thread is on have no turn to wait for: the main thread skips
+    // them.
+    changed_.wait(lock, [&] { return passed() || index == std::max(nextToReserve_, current_); });
+    // Every file that holds memory now comes before this one, and it waits only for them: they
+    // finish decoding and the main thread takes or forgets them, so the wait ends.
+    const bool wanted =
+        need && !passed() && Fits(need->compressed + need->pixelBytes, need->pixels);
+    if (wanted) {
+        changed_.wait(lock, [&] {
+            const Usage usage = UsageUpTo(paths_.size());
+            return passed() ||
+                   Fits(usage.bytes + need->compressed, std::max(usage.pixels, need->pixels));
+        });
+    }
+    const bool reserved = wanted && !passed();
+    if (reserved) {
+        Held& held = held_.at(index);
+        held.reserved = need->compressed;
+        held.pendingPixels = need->pixelBytes;
+        held.pixels = need->pixels;
+    }
+    nextToReserve_ = std::max(nextToReserve_, index + 1);
+    changed_.notify_all();
+    return reserved;
+}
+
+void DecodeAhead::ReservePixels(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    // Files after this one were let in only with room left for these pixels, so this waits for
+    // the files before it alone, which end as Reserve's wait does.
+    changed_.wait(lock, [&] {
+        const Usage usage = UsageUpTo(index + 1);
+        return stopping_ || index < current_ || Fits(usage.bytes, usage.pixels);
+    });
+    if (stopping_ || index < current_)
+        throw Abandoned();
+    Held& held = held_.at(index);
+    held.reserved += std::exchange(held.pendingPixels, 0);
+}
+
+DecodeAhead::Usage DecodeAhead::UsageUpTo(std::size_t end) const {
+    Usage usage;
+    for (const auto& [index, held] : held_) {
+        if (index >= end)
+            break;
+        usage.bytes += held.reserved + held.pendingPixels;
+        usage.pixels = std::max(usage.pixels, held.pixels);
+    }
+    return usage;
+}
+
+bool DecodeAhead::Fits(std::uint64_t bytes, std::uint64_t pixels) const {
+    return bytes <= options_.maxBytes &&
+           double(bytes) <= options_.maxPictures * double(PictureBytesPerPixel * pixels);
 }
 
 std::map<std::size_t, DecodeAhead::Held>::iterator
 DecodeAhead::Forget(std::map<std::size_t, Held>::iterator held) {
     if (held->second.decoding)
         return std::next(held);
-    reservedBytes_ -= held->second.reserved;
     return held_.erase(held);
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,12 +20,17 @@ struct DecodeAheadOptions {
     // Worker threads; 0 decodes nothing ahead. By default two when the process may use at least
     // two processors, else none: on one core a decode ahead only competes with the main thread.
     int workers = DefaultWorkers();
-    // The most files held ahead at once, being decoded or decoded and not yet taken, and the most
-    // memory they may take together: their compressed bytes and pixels, and while they are being
-    // decoded an upper bound of what the decode takes. A file that would go beyond the memory
-    // limit is not decoded ahead.
+    // The most files held ahead at once, being decoded or decoded and not yet taken, counting the
+    // one the main thread waits for.
     std::size_t maxFiles = 2;
+    // The most memory the files held ahead may take together: their compressed bytes, their
+    // pixels, and while they are being decoded libjpeg's coefficients of a file of several
+    // scans. Both limits hold: at most `maxBytes`, and at most `maxPictures` pictures of the
+    // largest file held, a picture counted at 4 bytes a pixel as the screen holds it. A file
+    // waits its turn until what it needs fits beside the files before it; a file that would not
+    // fit even alone is left to the main thread.
     std::uint64_t maxBytes = std::uint64_t{1} << 30;
+    double maxPictures = 2.5;
     // Runs on the worker thread once it is done with the file at `index` (decoded or not), before
     // the main thread can see the result: lets tests change a file between its decode ahead and
     // its load.
@@ -65,18 +71,47 @@ public:
 private:
     struct Held {
         bool decoding = true;
-        std::uint64_t reserved = 0; // counted against maxBytes
+        // Counted against the memory limits: what the file holds now, and the pixels its decode
+        // will allocate once libjpeg has read its scans.
+        std::uint64_t reserved = 0;
+        std::uint64_t pendingPixels = 0;
+        std::uint64_t pixels = 0; // of the file's picture, once reserved
         std::vector<std::uint8_t> bytes;
         std::unique_ptr<TBitmap> bitmap;
+    };
+
+    // What decoding one file ahead takes: first its compressed bytes and, for a file of several
+    // scans, libjpeg's coefficients; then its pixels as well.
+    struct Need {
+        std::uint64_t compressed = 0;
+        std::uint64_t pixelBytes = 0;
+        std::uint64_t pixels = 0;
+    };
+
+    struct Usage {
+        std::uint64_t bytes = 0;
+        std::uint64_t pixels = 0; // of the largest picture counted
     };
 
     void Work();
     bool CanStart() const;
     // Decodes the file at `index`, or gives it up, leaving the outcome in held_.
     void DecodeFile(std::size_t index);
-    // Takes the lock and counts `bytes` against the memory limit for the file at `index`; false,
-    // counting nothing, when they do not fit or the engine is stopping.
-    bool Reserve(std::size_t index, std::uint64_t bytes);
+    // Waits until the files before `index` have had their turn, then counts the first part of
+    // `need` (none when the file could not be read) against the memory limits for it, keeping
+    // room for all of it, once that fits beside what is held; false, counting nothing, when the
+    // whole need could never fit, the main thread has passed the file or the engine is stopping.
+    // Passes the turn on in every case.
+    bool Reserve(std::size_t index, const std::optional<Need>& need);
+    // Runs just before the decode of the file at `index` allocates its pixels: waits until they
+    // fit beside the files before it, then counts them as held. Throws Abandoned when the main
+    // thread has passed the file or the engine is stopping.
+    void ReservePixels(std::size_t index);
+    // Under the lock: the memory counted for the files before `end`.
+    Usage UsageUpTo(std::size_t end) const;
+    // Under the lock: whether `bytes` held ahead, the largest picture having `pixels` pixels,
+    // stay within the limits.
+    bool Fits(std::uint64_t bytes, std::uint64_t pixels) const;
     // Under the lock: drops what is held unless it is still being decoded; the entry after it.
     std::map<std::size_t, Held>::iterator Forget(std::map<std::size_t, Held>::iterator held);
 
@@ -89,8 +124,8 @@ private:
     bool stopping_ = false;
     std::size_t current_;              // the file the main thread works on
     std::size_t next_;                 // the next file a worker takes
+    std::size_t nextToReserve_ = 0;    // files reserve their memory in order
     std::map<std::size_t, Held> held_; // by index, each at least current_ unless being decoded
-    std::uint64_t reservedBytes_ = 0;
 
     std::vector<std::jthread> workers_; // last: they stop before the state they use goes
 };

@@ -1,0 +1,158 @@
+#include "pictures/LargeBlocks.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Smaller blocks are left to the allocator.
+constexpr std::size_t KeptFrom = std::size_t{4} << 20;
+
+struct Spare {
+    std::uint8_t* data;
+    std::size_t capacity;
+};
+
+// The blocks given back, for the next ones asked for. Invariant: the blocks in use and the spares
+// together never take more than the most the blocks in use ever took at once (since the last
+// KeepSpareBlocks), unless one block asked for is larger than that; so keeping spares never makes
+// the program hold more memory than its busiest moment needed anyway.
+class BlockCache {
+public:
+    // Never destroyed, so that a block that outlives the other statics can still be given back;
+    // the spares stay reachable until the process ends.
+    static BlockCache& Shared() {
+        static BlockCache& cache = *new BlockCache;
+        return cache;
+    }
+
+    // The smallest spare that holds `size` bytes, or a new block, for which spares too small to
+    // serve it are freed as far as the invariant asks.
+    std::uint8_t* Take(std::size_t size, std::size_t& capacity) {
+        if (size < KeptFrom) {
+            capacity = size;
+            return new std::uint8_t[size];
+        }
+        std::vector<Spare> unfit;
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto fit = BestFit(size); fit != spares_.end()) {
+                capacity = fit->capacity;
+                std::uint8_t* const data = fit->data;
+                Remove(fit);
+                inUse_ += capacity;
+                return data;
+            }
+            inUse_ += size;
+            const std::size_t allowed = std::max(busiest_, inUse_);
+            while (!spares_.empty() && inUse_ + spareBytes_ > allowed) {
+                unfit.push_back(spares_.back());
+                Remove(spares_.end() - 1);
+            }
+            busiest_ = allowed;
+        }
+        for (const Spare& spare : unfit)
+            delete[] spare.data;
+        capacity = size;
+        try {
+            return new std::uint8_t[size];
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            inUse_ -= size;
+            throw;
+        }
+    }
+
+    void Give(std::uint8_t* data, std::size_t capacity) noexcept {
+        if (capacity < KeptFrom) {
+            delete[] data;
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        inUse_ -= capacity;
+        // At most MaxSpareBlocks before this push, so the reserve made below keeps it from
+        // allocating.
+        spares_.push_back({data, capacity});
+        spareBytes_ += capacity;
+        Trim(MaxSpareBlocks);
+    }
+
+    void Keep(std::size_t count) {
+        const std::lock_guard lock(mutex_);
+        Trim(count);
+        busiest_ = inUse_ + spareBytes_;
+    }
+
+    std::size_t Count() {
+        const std::lock_guard lock(mutex_);
+        return spares_.size();
+    }
+
+private:
+    BlockCache() { spares_.reserve(MaxSpareBlocks + 1); }
+
+    std::vector<Spare>::iterator BestFit(std::size_t size) {
+        auto best = spares_.end();
+        for (auto spare = spares_.begin(); spare != spares_.end(); ++spare)
+            if (spare->capacity >= size &&
+                (best == spares_.end() || spare->capacity < best->capacity))
+                best = spare;
+        return best;
+    }
+
+    // Under the lock: takes a spare out of the list, leaving its block to the caller.
+    void Remove(std::vector<Spare>::iterator spare) {
+        spareBytes_ -= spare->capacity;
+        spares_.erase(spare);
+    }
+
+    // Under the lock: frees the smallest spares until `count` are left.
+    void Trim(std::size_t count) {
+        while (spares_.size() > count) {
+            const auto smallest = std::min_element(
+                spares_.begin(), spares_.end(),
+                [](const Spare& a, const Spare& b) { return a.capacity < b.capacity; });
+            delete[] smallest->data;
+            Remove(smallest);
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Spare> spares_;
+    std::size_t spareBytes_ = 0;
+    std::size_t inUse_ = 0;   // bytes of the large blocks handed out and not given back
+    std::size_t busiest_ = 0; // the most inUse_ + spareBytes_ may take
+};
+
+} // namespace
+
+LargeBlock::LargeBlock(std::size_t size) : size_(size) {
+    if (size > 0)
+        data_ = BlockCache::Shared().Take(size, capacity_);
+}
+
+LargeBlock::~LargeBlock() {
+    if (data_)
+        BlockCache::Shared().Give(data_, capacity_);
+}
+
+LargeBlock::LargeBlock(LargeBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+}
+
+void KeepSpareBlocks(std::size_t count) {
+    BlockCache::Shared().Keep(count);
+}
+
+std::size_t SpareBlockCount() {
+    return BlockCache::Shared().Count();
+}
