@@ -186,16 +186,16 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const std::string& path) { std::filesystem::create_directory(path); }}),
     testkit::RowName());
 
-TEST_F(DecodeAheadTest, HoldsAtMostTwoFilesAheadOfTheMainThread) {
+TEST_F(DecodeAheadTest, HoldsAtMostTwoFilesBeyondTheOneOfTheMainThread) {
     const std::vector<std::string> paths = WriteFiles(std::vector<Bytes>(6, Jpeg(120, 90, 1)));
     DecodeLog log;
     {
         DecodeAhead ahead(paths, {}, Options(log.Recorder()));
-        ASSERT_TRUE(log.WaitForCount(2));
-        // Time for a third decode, which must not come while the main thread has taken nothing.
+        ASSERT_TRUE(log.WaitForCount(3));
+        // Time for a fourth decode, which must not come while the main thread is on the first.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(log.Done(), (std::set<std::size_t>{0, 1}));
+    EXPECT_EQ(log.Done(), (std::set<std::size_t>{0, 1, 2}));
 }
 
 // The limit counts what a decode takes: the bytes and the pixels, and for a file of several scans
@@ -229,6 +229,21 @@ TEST_F(DecodeAheadTest, AFileThatFitsOnlyAfterTheOneBeforeItWaitsForItsMemory) {
     DecodeAheadOptions options = Options({});
     options.maxBytes = 2 * first + pixels;
     options.maxPictures = 1e9;
+    DecodeAhead ahead(WriteFiles(files), {}, options);
+    TBitmap bitmap;
+    for (const std::size_t i : {0u, 1u}) {
+        ahead.WaitFor(i, noEvents_);
+        EXPECT_TRUE(ahead.Take(files[i], {}, bitmap)) << i;
+    }
+}
+
+// The pixels the main thread took last count against the limit too, but they stay until it takes
+// the next file: the first file held never waits for them.
+TEST_F(DecodeAheadTest, TheFileTheMainThreadWaitsForIsDecodedBesideThePixelsItTookLast) {
+    const std::vector<Bytes> files{Jpeg(64, 48, 1), Jpeg(64, 48, 2)};
+    DecodeAheadOptions options = Options({});
+    options.maxFiles = 0; // the second file starts once the first is taken
+    options.maxPictures = 1;
     DecodeAhead ahead(WriteFiles(files), {}, options);
     TBitmap bitmap;
     for (const std::size_t i : {0u, 1u}) {

@@ -28,8 +28,7 @@ DecodeAhead::DecodeAhead(std::vector<std::string> paths, JpegDecodeOptions decod
     : paths_(std::move(paths)), decoding_(decoding), options_(std::move(options)), current_(0),
       next_(0) {
     try {
-        // Workers that may hold no file would keep the main thread waiting for ever.
-        for (int i = 0; options_.maxFiles > 0 && i < options_.workers; ++i)
+        for (int i = 0; i < options_.workers; ++i)
             workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
         // Fewer workers only means less decoded ahead; none means the main thread decodes all.
@@ -79,6 +78,8 @@ bool DecodeAhead::Take(std::span<const std::uint8_t> bytes, const JpegDecodeOpti
         if (held->second.decoding || !std::ranges::equal(held->second.bytes, bytes))
             continue;
         bitmap.Assign(held->second.bitmap.get());
+        taken_ = {std::uint64_t(bitmap.RowBytes()) * std::uint64_t(bitmap.Height()),
+                  held->second.pixels};
         held_.erase(held);
         changed_.notify_all();
         return true;
@@ -101,8 +102,7 @@ void DecodeAhead::Work() {
 }
 
 bool DecodeAhead::CanStart() const {
-    return next_ < paths_.size() && held_.size() < options_.maxFiles &&
-           next_ <= current_ + options_.maxFiles;
+    return next_ < paths_.size() && next_ <= current_ + options_.maxFiles;
 }
 
 void DecodeAhead::DecodeFile(std::size_t index) {
@@ -155,13 +155,14 @@ bool DecodeAhead::Reserve(std::size_t index, const std::optional<Need>& need) {
     // them.
     changed_.wait(lock, [&] { return passed() || index == std::max(nextToReserve_, current_); });
     // Every file that holds memory now comes before this one, and it waits only for them: they
-    // finish decoding and the main thread takes or forgets them, so the wait ends.
+    // finish decoding and the main thread takes or forgets them, so the wait ends, at the latest
+    // when this is the first file held.
     const bool wanted =
         need && !passed() && Fits(need->compressed + need->pixelBytes, need->pixels);
     if (wanted) {
         changed_.wait(lock, [&] {
             const Usage usage = UsageUpTo(paths_.size());
-            return passed() ||
+            return passed() || held_.begin()->first == index ||
                    Fits(usage.bytes + need->compressed, std::max(usage.pixels, need->pixels));
         });
     }
@@ -180,10 +181,12 @@ bool DecodeAhead::Reserve(std::size_t index, const std::optional<Need>& need) {
 void DecodeAhead::ReservePixels(std::size_t index) {
     std::unique_lock lock(mutex_);
     // Files after this one were let in only with room left for these pixels, so this waits for
-    // the files before it alone, which end as Reserve's wait does.
+    // the files before it alone, which end as Reserve's wait does. The first file held never
+    // waits: nothing it could wait for would go.
     changed_.wait(lock, [&] {
         const Usage usage = UsageUpTo(index + 1);
-        return stopping_ || index < current_ || Fits(usage.bytes, usage.pixels);
+        return stopping_ || index < current_ || held_.begin()->first == index ||
+               Fits(usage.bytes, usage.pixels);
     });
     if (stopping_ || index < current_)
         throw Abandoned();
@@ -192,7 +195,7 @@ void DecodeAhead::ReservePixels(std::size_t index) {
 }
 
 DecodeAhead::Usage DecodeAhead::UsageUpTo(std::size_t end) const {
-    Usage usage;
+    Usage usage = taken_;
     for (const auto& [index, held] : held_) {
         if (index >= end)
             break;

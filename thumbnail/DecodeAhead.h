@@ -20,17 +20,18 @@ struct DecodeAheadOptions {
     // Worker threads; 0 decodes nothing ahead. By default two when the process may use at least
     // two processors, else none: on one core a decode ahead only competes with the main thread.
     int workers = DefaultWorkers();
-    // The most files held ahead at once, being decoded or decoded and not yet taken, counting the
-    // one the main thread waits for.
+    // The most files held ahead of the one the main thread works on, being decoded or decoded
+    // and not yet taken.
     std::size_t maxFiles = 2;
     // The most memory the files held ahead may take together: their compressed bytes, their
     // pixels, and while they are being decoded libjpeg's coefficients of a file of several
-    // scans. Both limits hold: at most `maxBytes`, and at most `maxPictures` pictures of the
-    // largest file held, a picture counted at 4 bytes a pixel as the screen holds it. A file
-    // waits its turn until what it needs fits beside the files before it; a file that would not
-    // fit even alone is left to the main thread.
+    // scans; at most `maxBytes`. With the pixels the main thread took last, which the window
+    // shows meanwhile, they also stay within `maxPictures` pictures of the largest of these
+    // files, a picture counted at 4 bytes a pixel as the screen holds it. A file waits its turn
+    // until what it needs fits beside the files before it; a file that would not fit even alone
+    // is left to the main thread.
     std::uint64_t maxBytes = std::uint64_t{1} << 30;
-    double maxPictures = 2.5;
+    double maxPictures = 3.25;
     // Runs on the worker thread once it is done with the file at `index` (decoded or not), before
     // the main thread can see the result: lets tests change a file between its decode ahead and
     // its load.
@@ -125,6 +126,7 @@ private:
     std::size_t current_;              // the file the main thread works on
     std::size_t next_;                 // the next file a worker takes
     std::size_t nextToReserve_ = 0;    // files reserve their memory in order
+    Usage taken_;                      // the pixels handed over last
     std::map<std::size_t, Held> held_; // by index, each at least current_ unless being decoded
 
     std::vector<std::jthread> workers_; // last: they stop before the state they use goes
