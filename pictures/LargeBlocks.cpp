@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -14,6 +17,20 @@ struct Spare {
     std::uint8_t* data;
     std::size_t capacity;
 };
+
+// A large block straight from the kernel with all its pages faulted in at once: one call instead
+// of a fault for every 4 KiB page as the decoder first writes them, which several threads taking
+// fresh memory at the same time would also make wait on each other. Null when the memory cannot
+// be had.
+std::uint8_t* Map(std::size_t size) {
+    void* const data = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return data == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(data);
+}
+
+void Unmap(const Spare& block) {
+    munmap(block.data, block.capacity);
+}
 
 // The blocks given back, for the next ones asked for. Invariant: the blocks in use and the spares
 // together never take more than the most the blocks in use ever took at once (since the last
@@ -54,15 +71,13 @@ public:
             busiest_ = allowed;
         }
         for (const Spare& spare : unfit)
-            delete[] spare.data;
+            Unmap(spare);
         capacity = size;
-        try {
-            return new std::uint8_t[size];
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            inUse_ -= size;
-            throw;
-        }
+        if (std::uint8_t* const data = Map(size))
+            return data;
+        const std::lock_guard lock(mutex_);
+        inUse_ -= size;
+        throw std::bad_alloc();
     }
 
     void Give(std::uint8_t* data, std::size_t capacity) noexcept {
@@ -114,7 +129,7 @@ private:
             const auto smallest = std::min_element(
                 spares_.begin(), spares_.end(),
                 [](const Spare& a, const Spare& b) { return a.capacity < b.capacity; });
-            delete[] smallest->data;
+            Unmap(*smallest);
             Remove(smallest);
         }
     }
