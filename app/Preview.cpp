@@ -40,6 +40,8 @@ bool TForm1::PreviewSelectedEntry() {
                 // data, which remembers a failure to decode, so that drawing it neither decodes
                 // the file again nor reports it a second time.
                 Image2->Picture().Graphic()->Assign(Image1->Picture().Graphic());
+                // An assignment tells the view nothing; it shows the change when next painted.
+                Image2->update();
                 throw;
             }
             const TPicture& thumbnail = Image2->Picture();

@@ -33,9 +33,11 @@ void Unmap(const Spare& block) {
 }
 
 // The blocks given back, for the next ones asked for. Invariant: the blocks in use and the spares
-// together never take more than the most the blocks in use ever took at once (since the last
-// KeepSpareBlocks), unless one block asked for is larger than that; so keeping spares never makes
-// the program hold more memory than its busiest moment needed anyway.
+// together never take more than an eighth above the most that the blocks in use ever took at
+// once (since the last KeepSpareBlocks), unless one block asked for is larger than that: keeping
+// spares never makes the program hold much more memory than its busiest moment needed anyway,
+// and pictures of two sizes in turn still find a block of each. A spare serves only a block at
+// least half its size, so that what is in use is about what was asked for.
 class BlockCache {
 public:
     // Never destroyed, so that a block that outlives the other statics can still be given back;
@@ -45,8 +47,8 @@ public:
         return cache;
     }
 
-    // The smallest spare that holds `size` bytes, or a new block, for which spares too small to
-    // serve it are freed as far as the invariant asks.
+    // The smallest spare that holds `size` bytes and at most twice as many, or a new block, for
+    // which the smallest spares are freed as far as the invariant asks.
     std::uint8_t* Take(std::size_t size, std::size_t& capacity) {
         if (size < KeptFrom) {
             capacity = size;
@@ -60,15 +62,17 @@ public:
                 std::uint8_t* const data = fit->data;
                 Remove(fit);
                 inUse_ += capacity;
+                busiest_ = std::max(busiest_, inUse_);
                 return data;
             }
             inUse_ += size;
-            const std::size_t allowed = std::max(busiest_, inUse_);
+            busiest_ = std::max(busiest_, inUse_);
+            const std::size_t allowed = busiest_ + busiest_ / 8;
             while (!spares_.empty() && inUse_ + spareBytes_ > allowed) {
-                unfit.push_back(spares_.back());
-                Remove(spares_.end() - 1);
+                const auto smallest = Smallest();
+                unfit.push_back(*smallest);
+                Remove(smallest);
             }
-            busiest_ = allowed;
         }
         for (const Spare& spare : unfit)
             Unmap(spare);
@@ -111,7 +115,7 @@ private:
     std::vector<Spare>::iterator BestFit(std::size_t size) {
         auto best = spares_.end();
         for (auto spare = spares_.begin(); spare != spares_.end(); ++spare)
-            if (spare->capacity >= size &&
+            if (spare->capacity >= size && spare->capacity - size <= size &&
                 (best == spares_.end() || spare->capacity < best->capacity))
                 best = spare;
         return best;
@@ -123,12 +127,16 @@ private:
         spares_.erase(spare);
     }
 
+    std::vector<Spare>::iterator Smallest() {
+        return std::min_element(spares_.begin(), spares_.end(), [](const Spare& a, const Spare& b) {
+            return a.capacity < b.capacity;
+        });
+    }
+
     // Under the lock: frees the smallest spares until `count` are left.
     void Trim(std::size_t count) {
         while (spares_.size() > count) {
-            const auto smallest = std::min_element(
-                spares_.begin(), spares_.end(),
-                [](const Spare& a, const Spare& b) { return a.capacity < b.capacity; });
+            const auto smallest = Smallest();
             Unmap(*smallest);
             Remove(smallest);
         }
@@ -138,7 +146,7 @@ private:
     std::vector<Spare> spares_;
     std::size_t spareBytes_ = 0;
     std::size_t inUse_ = 0;   // bytes of the large blocks handed out and not given back
-    std::size_t busiest_ = 0; // the most inUse_ + spareBytes_ may take
+    std::size_t busiest_ = 0; // the most inUse_ has been
 };
 
 } // namespace

@@ -135,28 +135,36 @@ TEST(BitmapTest, AnInvalidBmpFileIsRefused) {
 
 // --- TJPEGImage -----------------------------------------------------------------------------
 
-TEST(LargeBlocksTest, AGivenBackBlockServesTheNextAndTheSparesNeverOutgrowTheBusiestMoment) {
+TEST(LargeBlocksTest, AGivenBackBlockServesTheNextOfUpToItsSizeAndTheSparesStayBounded) {
     KeepSpareBlocks(0);
-    constexpr std::size_t Large = std::size_t{8} << 20;
-    const std::uint8_t* first = nullptr;
+    constexpr std::size_t MB = std::size_t{1} << 20;
+    const std::uint8_t* large = nullptr;
+    const std::uint8_t* half = nullptr;
     {
-        const LargeBlock block(Large);
-        first = block.data();
+        const LargeBlock block(16 * MB);
+        large = block.data();
     }
-    EXPECT_EQ(SpareBlockCount(), 1u);
     {
-        // A smaller picture takes the spare; a second block at the same time is new.
-        const LargeBlock again(Large / 2);
-        EXPECT_EQ(again.data(), first);
-        const LargeBlock other(Large / 2);
-        EXPECT_NE(other.data(), first);
+        // Half the size takes the spare; a second block at the same time is new.
+        const LargeBlock first(8 * MB);
+        const LargeBlock second(8 * MB);
+        EXPECT_EQ(first.data(), large);
+        EXPECT_NE(second.data(), large);
+        half = second.data();
     }
     EXPECT_EQ(SpareBlockCount(), 2u);
     {
-        // Nothing kept holds 3 x Large, and keeping both beside a new block would take more than
-        // the program ever held at once.
-        const LargeBlock larger(3 * Large);
-        EXPECT_EQ(SpareBlockCount(), 0u);
+        // The smallest spare that holds it, and none more than twice its size.
+        const LargeBlock quarter(5 * MB);
+        EXPECT_EQ(quarter.data(), half);
+        const LargeBlock small(4 * MB);
+        EXPECT_NE(small.data(), large);
+    }
+    {
+        // Nothing kept holds this, and keeping both spares (8 and 4 MB) beside it would take
+        // more than an eighth above the most the program ever held at once: the smaller goes.
+        const LargeBlock larger(64 * MB);
+        EXPECT_EQ(SpareBlockCount(), 1u);
     }
     KeepSpareBlocks(0);
     EXPECT_EQ(SpareBlockCount(), 0u);

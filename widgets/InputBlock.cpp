@@ -58,14 +58,10 @@ InputBlock::~InputBlock() {
         window_->close();
 }
 
-void InputBlock::Repaint() {
-    if (window_)
-        window_->update();
-    KeepPainting();
-}
-
 bool InputBlock::Continue(std::size_t done, std::size_t total) {
-    Repaint();
+    // Every control that the last file changed has asked to be painted again; the rest of the
+    // window would only be painted the same once more.
+    KeepPainting();
     if (done >= total)
         return false;
     if (stopRequested_) {

@@ -22,12 +22,9 @@ public:
     InputBlock(const InputBlock&) = delete;
     InputBlock& operator=(const InputBlock&) = delete;
 
-    // Lets the window repaint what has changed, dropping any user input that arrived meanwhile
-    // (an Esc or a close is kept as a request to stop).
-    void Repaint();
-    // Delivers the events that arrived meanwhile (the window's pending paints among them) without
-    // asking for a repaint, dropping user input as Repaint does: keeps the window alive while the
-    // command waits.
+    // Delivers the events that arrived meanwhile, the paints of whatever changed among them,
+    // dropping any user input (an Esc or a close is kept as a request to stop): keeps the window
+    // alive while the command works or waits.
     void KeepPainting();
 
     // The test a command's loop makes before each of its files: `done` files of `total` are
