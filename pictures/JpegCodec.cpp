@@ -426,7 +426,7 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes) {
 }
 
 void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
-                TBitmap& bitmap, const std::function<void()>& beforePixels) {
+                TBitmap& bitmap, const JpegDecodeSteps& steps) {
     Decompressor decompressor;
     j_decompress_ptr info = decompressor.Info();
     bool quantise = false;
@@ -445,8 +445,8 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
 
     // For a file of several scans this reads them all into libjpeg's coefficients.
     decompressor.Run([&] { jpeg_start_decompress(info); });
-    if (beforePixels)
-        beforePixels();
+    if (steps.beforePixels)
+        steps.beforePixels();
     TBitmap decoded;
     decoded.SetPixelFormat(quantise ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
     // Every row is written below: libjpeg makes up the rows of data that ends early, and a decode
@@ -459,17 +459,27 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t{info->output_width} * 4 : 0);
     std::uint8_t* const firstRow = decoded.ScanLine(0);
     const std::size_t rowBytes = decoded.RowBytes();
-    decompressor.Run([&] {
-        while (info->output_scanline < info->output_height) {
-            std::uint8_t* row = firstRow + rowBytes * info->output_scanline;
-            JSAMPROW target = cmyk ? cmykRow.data() : row;
-            if (jpeg_read_scanlines(info, &target, 1) != 1)
-                break;
-            if (cmyk)
-                CmykToBgr(cmykRow.data(), row, info->output_width);
-        }
-        jpeg_finish_decompress(info);
-    });
+    // Bands of rows, so that a caller's step runs while they are fresh.
+    constexpr JDIMENSION BandRows = 16;
+    bool stalled = false;
+    while (info->output_scanline < info->output_height && !stalled) {
+        decompressor.Run([&] {
+            const JDIMENSION end = std::min(info->output_height, info->output_scanline + BandRows);
+            while (info->output_scanline < end) {
+                std::uint8_t* row = firstRow + rowBytes * info->output_scanline;
+                JSAMPROW target = cmyk ? cmykRow.data() : row;
+                if (jpeg_read_scanlines(info, &target, 1) != 1) {
+                    stalled = true;
+                    break;
+                }
+                if (cmyk)
+                    CmykToBgr(cmykRow.data(), row, info->output_width);
+            }
+        });
+        if (steps.rowsDecoded)
+            steps.rowsDecoded(decoded, static_cast<int>(info->output_scanline));
+    }
+    decompressor.Run([&] { jpeg_finish_decompress(info); });
     bitmap.Assign(&decoded);
 }
 

@@ -31,6 +31,18 @@ struct JpegDecodeOptions {
     bool operator==(const JpegDecodeOptions&) const = default;
 };
 
+// What a caller may run on the decoding thread while DecodeJpeg works; either may throw to end the
+// decode, which then leaves `bitmap` as it was.
+struct JpegDecodeSteps {
+    // Just before the pixels are allocated. That is once libjpeg has read every scan of the file,
+    // so that a file of several scans holds its coefficients and its pixels together only while
+    // the pixels are made.
+    std::function<void()> beforePixels;
+    // After each band of rows, with the pixels being made: their size, format and palette are
+    // final and their first `rows` rows are written.
+    std::function<void(const TBitmap& pixels, int rows)> rowsDecoded;
+};
+
 // Decodes the whole stream into `bitmap`: 24 bits (B, G, R) for colour output; 8 bits with a
 // palette of 236 entries (grey ones for grey output) when the options ask for 8 bits or the
 // output is grey, which libjpeg chooses for every one-component file. Four-component (CMYK/YCCK)
@@ -42,12 +54,8 @@ struct JpegDecodeOptions {
 // the header claims more pixels than MaxDecodePixelsFor(the stream's length), when the decoded
 // pixels would take more than MaxBitmapBytes, or libjpeg's working memory more than
 // MaxJpegWorkingMemory. `bitmap` is unchanged on failure.
-//
-// The pixels are allocated once libjpeg has read every scan of the file, so that a file of several
-// scans holds its coefficients and its pixels together only while the pixels are made.
-// `beforePixels`, when given, runs just before that allocation and may throw to end the decode.
 void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
-                TBitmap& bitmap, const std::function<void()>& beforePixels = {});
+                TBitmap& bitmap, const JpegDecodeSteps& steps = {});
 
 struct JpegEncodeOptions {
     int quality = 90;         // 1 to 100, tables forced to baseline range

@@ -272,6 +272,49 @@ INSTANTIATE_TEST_SUITE_P(
                pictures_test::FormatName(c.format);
     });
 
+// A decoder writes the source from the top while the stretch goes on: each step may read only the
+// rows written so far, and the end result is the whole stretch's.
+struct StepCase {
+    const char* name;
+    int sourceWidth, sourceHeight, width, height;
+    TPixelFormat format;
+    int step; // source rows written between two steps
+};
+
+class StretchInStepsTest : public testing::TestWithParam<StepCase> {};
+
+TEST_P(StretchInStepsTest, ReadsOnlyTheRowsWrittenAndEndsAsTheWholeStretch) {
+    const StepCase& c = GetParam();
+    std::mt19937 random(7);
+    const Raster source = RandomRaster(c.sourceWidth, c.sourceHeight, random);
+    const std::unique_ptr<TBitmap> finished = MakeBitmap(source, c.format);
+    // The rows not written yet hold what no real row does here.
+    TBitmap partial;
+    partial.Assign(finished.get());
+    for (int y = 0; y < partial.Height(); ++y)
+        std::fill_n(partial.ScanLine(y), partial.RowBytes(), std::uint8_t{0xEE});
+    TBitmap inSteps;
+    inSteps.SetSize(c.width, c.height);
+    StretchInSteps stretch(inSteps, partial);
+    for (int written = 0; written < c.sourceHeight;) {
+        const int end = std::min(c.sourceHeight, written + c.step);
+        for (; written < end; ++written)
+            std::copy_n(finished->ScanLine(written), finished->RowBytes(),
+                        partial.ScanLine(written));
+        stretch.Draw(written);
+    }
+    ExpectEqualRasters(ReadDevice(inSteps), Stretch(source, c.format, c.width, c.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StretchInStepsTest,
+    testing::Values(StepCase{"ShrinkRowByRow", 40, 30, 7, 5, TPixelFormat::pf24bit, 1},
+                    StepCase{"ShrinkInUnevenBands", 41, 37, 9, 8, TPixelFormat::pfDevice, 7},
+                    StepCase{"ShrinkGreyThroughThePalette", 30, 33, 6, 4, TPixelFormat::pf8bit, 5},
+                    StepCase{"Enlarge", 5, 4, 13, 11, TPixelFormat::pf24bit, 1},
+                    StepCase{"AllAtOnce", 20, 20, 3, 3, TPixelFormat::pf24bit, 20}),
+    testkit::RowName());
+
 TEST(StretchBitmap, EnlargingInterpolatesBetweenPixelCentres) {
     // Target centres fall at source positions 0 (clamped), 0.25, 0.75 and 1 (clamped).
     const Raster pair{2, 1, {{0, 255, 100}, {255, 0, 200}}};

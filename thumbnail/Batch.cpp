@@ -22,7 +22,7 @@ namespace {
 class FilesAhead {
 public:
     FilesAhead(const TForm1& form, std::vector<std::string> paths)
-        : engine_(std::move(paths), TJPEGImage().DecodeOptions(), form.BatchDecodeAhead),
+        : engine_(std::move(paths), TJPEGImage().DecodeOptions(), OptionsFor(form)),
           supply_(engine_) {}
 
     // Called before the command starts on the file at `index` of its paths, right after the
@@ -33,6 +33,19 @@ public:
     }
 
 private:
+    // The form's options, with the width the command's thumbnails get when the width field holds
+    // one (input is blocked while the command runs, so it stays); the command itself still reads
+    // the field for every file, as it always did.
+    static DecodeAheadOptions OptionsFor(const TForm1& form) {
+        DecodeAheadOptions options = form.BatchDecodeAhead;
+        try {
+            options.thumbnailWidth = ThumbnailWidth(form.Edit1->Text());
+        } catch (const Exception&) {
+            options.thumbnailWidth = 0;
+        }
+        return options;
+    }
+
     DecodeAhead engine_;
     JpegDecodeSupply::Scope supply_;
 };

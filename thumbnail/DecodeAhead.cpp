@@ -2,7 +2,11 @@
 
 #include "pictures/FileContents.h"
 #include "pictures/LargeBlocks.h"
+#include "platform/Exceptions.h"
 #include "platform/Processors.h"
+#include "thumbnail/Rendering.h"
+#include "thumbnail/StretchBitmap.h"
+#include "thumbnail/ThumbnailSize.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +17,26 @@ namespace {
 
 // A decoded picture as the screen holds it, the unit of DecodeAheadOptions::maxPictures.
 constexpr std::uint64_t PictureBytesPerPixel = 4;
+
+// The bitmap that the rendering draws a picture's thumbnail of `width` into, or null when there is
+// none to keep: no width, a size the rendering refuses, or one larger than a rendering keeps.
+std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
+    if (width <= 0)
+        return nullptr;
+    try {
+        const int height = ThumbnailHeight(width, AspectRatio(picture.Height(), picture.Width()));
+        RequireEncodableSize(width, height);
+        auto thumbnail = std::make_unique<TBitmap>();
+        const int bytesPerPixel = TBitmap::BytesPerPixel(thumbnail->PixelFormat());
+        if (height <= 0 ||
+            std::uint64_t(width) * std::uint64_t(height) * bytesPerPixel > KeptThumbnailBytes)
+            return nullptr;
+        thumbnail->SetSize(width, height);
+        return thumbnail;
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
 
 // Thrown to end a decode ahead that is no longer wanted.
 struct Abandoned {};
@@ -77,7 +101,9 @@ bool DecodeAhead::Take(std::span<const std::uint8_t> bytes, const JpegDecodeOpti
     for (auto held = held_.begin(); held != held_.end(); ++held) {
         if (held->second.decoding || !std::ranges::equal(held->second.bytes, bytes))
             continue;
-        bitmap.Assign(held->second.bitmap.get());
+        bitmap.Assign(held->second.decoded.bitmap.get());
+        if (held->second.decoded.thumbnail)
+            RememberStretch(bitmap, *held->second.decoded.thumbnail);
         taken_ = {std::uint64_t(bitmap.RowBytes()) * std::uint64_t(bitmap.Height()),
                   held->second.pixels};
         held_.erase(held);
@@ -108,7 +134,7 @@ bool DecodeAhead::CanStart() const {
 void DecodeAhead::DecodeFile(std::size_t index) {
     std::vector<std::uint8_t> bytes;
     std::optional<Need> need;
-    std::unique_ptr<TBitmap> bitmap;
+    Decoded decoded;
     // Any failure here only means the main thread decodes the file itself and meets the failure
     // there, if it is still there.
     try {
@@ -120,9 +146,7 @@ void DecodeAhead::DecodeFile(std::size_t index) {
     }
     if (Reserve(index, need)) {
         try {
-            auto decoded = std::make_unique<TBitmap>();
-            DecodeJpeg(bytes, decoding_, *decoded, [this, index] { ReservePixels(index); });
-            bitmap = std::move(decoded);
+            decoded = Decode(index, bytes);
         } catch (...) {
         }
     }
@@ -135,17 +159,37 @@ void DecodeAhead::DecodeFile(std::size_t index) {
     std::lock_guard lock(mutex_);
     Held& held = held_.at(index);
     held.decoding = false;
-    if (bitmap && !stopping_ && index >= current_) {
+    if (decoded.bitmap && !stopping_ && index >= current_) {
         // From now on only the bytes and the pixels are held.
+        const TBitmap& bitmap = *decoded.bitmap;
         held.reserved =
-            bytes.size() + std::uint64_t(bitmap->RowBytes()) * std::uint64_t(bitmap->Height());
+            bytes.size() + std::uint64_t(bitmap.RowBytes()) * std::uint64_t(bitmap.Height());
         held.pendingPixels = 0;
         held.bytes = std::move(bytes);
-        held.bitmap = std::move(bitmap);
+        held.decoded = std::move(decoded);
     } else {
         held_.erase(index);
     }
     changed_.notify_all();
+}
+
+DecodeAhead::Decoded DecodeAhead::Decode(std::size_t index, std::span<const std::uint8_t> bytes) {
+    Decoded decoded;
+    decoded.bitmap = std::make_unique<TBitmap>();
+    std::unique_ptr<StretchInSteps> stretch;
+    JpegDecodeSteps steps;
+    steps.beforePixels = [this, index] { ReservePixels(index); };
+    steps.rowsDecoded = [&](const TBitmap& pixels, int rows) {
+        if (!stretch) {
+            decoded.thumbnail = ThumbnailOf(pixels, options_.thumbnailWidth);
+            if (!decoded.thumbnail)
+                return;
+            stretch = std::make_unique<StretchInSteps>(*decoded.thumbnail, pixels);
+        }
+        stretch->Draw(rows);
+    };
+    DecodeJpeg(bytes, decoding_, *decoded.bitmap, steps);
+    return decoded;
 }
 
 bool DecodeAhead::Reserve(std::size_t index, const std::optional<Need>& need) {

@@ -32,6 +32,10 @@ struct DecodeAheadOptions {
     // is left to the main thread.
     std::uint64_t maxBytes = std::uint64_t{1} << 30;
     double maxPictures = 3.25;
+    // The width of the thumbnails the command makes, 0 for none: each file decoded ahead is also
+    // stretched to its thumbnail while its rows are fresh, and the main thread's rendering of
+    // those very pixels at that size takes it (RememberStretch) instead of drawing it again.
+    int thumbnailWidth = 0;
     // Runs on the worker thread once it is done with the file at `index` (decoded or not), before
     // the main thread can see the result: lets tests change a file between its decode ahead and
     // its load.
@@ -70,6 +74,12 @@ public:
               TBitmap& bitmap) noexcept override;
 
 private:
+    // A file decoded ahead, with its thumbnail when there is one to make.
+    struct Decoded {
+        std::unique_ptr<TBitmap> bitmap;
+        std::unique_ptr<TBitmap> thumbnail;
+    };
+
     struct Held {
         bool decoding = true;
         // Counted against the memory limits: what the file holds now, and the pixels its decode
@@ -78,7 +88,7 @@ private:
         std::uint64_t pendingPixels = 0;
         std::uint64_t pixels = 0; // of the file's picture, once reserved
         std::vector<std::uint8_t> bytes;
-        std::unique_ptr<TBitmap> bitmap;
+        Decoded decoded;
     };
 
     // What decoding one file ahead takes: first its compressed bytes and, for a file of several
@@ -98,6 +108,9 @@ private:
     bool CanStart() const;
     // Decodes the file at `index`, or gives it up, leaving the outcome in held_.
     void DecodeFile(std::size_t index);
+    // Decodes and stretches the bytes of the file at `index`, its memory reserved; throws what
+    // decoding throws.
+    Decoded Decode(std::size_t index, std::span<const std::uint8_t> bytes);
     // Waits until the files before `index` have had their turn, then counts the first part of
     // `need` (none when the file could not be read) against the memory limits for it, keeping
     // room for all of it, once that fits beside what is held; false, counting nothing, when the

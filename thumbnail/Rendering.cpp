@@ -8,10 +8,10 @@
 
 namespace {
 
-// The last stretch of this thread: a batch command renders each picture twice at the same size,
-// once in the preview and once for the file, and the second stretch would give the same pixels.
-// Only thumbnails up to this size are kept, so that what stays behind is small.
-constexpr std::uint64_t KeptThumbnailBytes = std::uint64_t{4} << 20;
+// The last stretch of this thread, or the one made for it while the picture was decoded ahead: a
+// batch command renders each picture twice at the same size, once in the preview and once for the
+// file, and drawing again would give the same pixels. Only thumbnails up to this size are kept,
+// so that what stays behind is small.
 
 struct LastStretch {
     std::uint64_t sourceId = 0;
@@ -31,13 +31,23 @@ void StretchOrReuse(TBitmap& target, const TBitmap& source) {
         return;
     }
     StretchBitmap(target, source);
-    if (std::uint64_t(target.RowBytes()) * std::uint64_t(target.Height()) <= KeptThumbnailBytes) {
-        lastStretch.sourceId = source.PixelsId();
-        lastStretch.thumbnail.Assign(&target);
-    }
+    RememberStretch(source, target);
 }
 
 } // namespace
+
+void RememberStretch(const TBitmap& source, const TBitmap& thumbnail) noexcept {
+    if (std::uint64_t(thumbnail.RowBytes()) * std::uint64_t(thumbnail.Height()) >
+        KeptThumbnailBytes)
+        return;
+    try {
+        lastStretch.thumbnail.Assign(&thumbnail);
+        lastStretch.sourceId = source.PixelsId();
+    } catch (...) {
+        // Only a stretch less to spare.
+        lastStretch.sourceId = 0;
+    }
+}
 
 void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
                      const std::string& widthText) {

@@ -1,9 +1,11 @@
 // The rendering of a thumbnail, apart from the window that holds the two views.
 #pragma once
 
+#include "pictures/Bitmap.h"
 #include "pictures/Graphic.h"
 #include "pictures/Picture.h"
 
+#include <cstdint>
 #include <string>
 
 // Scales the full-size view's picture into `thumbnailGraphic` (the thumbnail view's graphic) at
@@ -22,3 +24,12 @@
 //   EOutOfResources when the thumbnail's bitmap cannot be allocated.
 void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
                      const std::string& widthText);
+
+// The largest thumbnail, in bytes of pixels, that a rendering keeps for the next one.
+inline constexpr std::uint64_t KeptThumbnailBytes = std::uint64_t{4} << 20;
+
+// Tells the renderings of this thread that `thumbnail` is what StretchBitmap draws from `source` at
+// the thumbnail's size and format, so that a rendering of these very pixels (PixelsId) at that
+// size takes it instead of drawing it again. Keeps only the last one, and none over a few
+// megabytes. Never throws.
+void RememberStretch(const TBitmap& source, const TBitmap& thumbnail) noexcept;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -158,8 +159,9 @@ template <typename Sum, typename Weight, typename Value>
 #if !defined(__clang__) // clang does not clone function templates yet
 AVX2_CLONES
 #endif
-void AddWeighted(Sum* __restrict sums, const Value* __restrict values, std::size_t count,
-                 Weight weight) {
+    void
+    AddWeighted(Sum* __restrict sums, const Value* __restrict values, std::size_t count,
+                Weight weight) {
     for (std::size_t i = 0; i < count; ++i)
         sums[i] += Sum(weight) * Sum(values[i]);
 }
@@ -186,50 +188,70 @@ AVX2_CLONES void AddBytesOfFour(std::uint16_t* __restrict sums,
 // them are added plainly in 16 bits (255 x 257 fits) and weighted once.
 constexpr int PlainRunRows = 257;
 
-// Draws the target in two passes per target row: first the weighted sums down the column of every
+// Draws target rows in two passes per row: first the weighted sums down the column of every
 // source byte over the rows that the target row covers (`ColumnSum` holds 255 x the vertical
 // denominator, and `RowWeight` every vertical weight), then the weighted sums of those across the
 // columns that each target pixel covers, in `Acc`, which holds 255 x both denominators. The sums
 // are exact integers, so the order of the passes does not change them.
+class RowDrawer {
+public:
+    virtual ~RowDrawer() = default;
+    // Draws target rows [begin, end).
+    virtual void Draw(int begin, int end) = 0;
+};
+
 template <typename ColumnSum, typename RowWeight, typename Acc, int SourceStride>
-void Draw(TBitmap& target, const TBitmap& source, const AxisWeights& across,
-          const AxisWeights& down) {
-    SourceRows<SourceStride> rows(source);
-    constexpr int stride = SourceRows<SourceStride>::PixelBytes;
-    const int targetStride = TBitmap::BytesPerPixel(target.PixelFormat());
-    const Acc denominator = Acc(across.denominator) * Acc(down.denominator);
-    const std::size_t rowBytes = std::size_t(source.Width()) * stride;
-    std::vector<ColumnSum> columns(rowBytes);
-    std::vector<std::uint16_t> plain(rowBytes);
-    for (int y = 0; y < target.Height(); ++y) {
-        std::fill(columns.begin(), columns.end(), ColumnSum{0});
-        const std::uint32_t* rowWeights = down.WeightsOf(y);
-        for (int tap = 0, run; tap < down.Taps(y); tap += run) {
+class Drawer final : public RowDrawer {
+public:
+    Drawer(TBitmap& target, const TBitmap& source, const AxisWeights& across,
+           const AxisWeights& down)
+        : target_(target), rows_(source), across_(across), down_(down),
+          rowBytes_(std::size_t(source.Width()) * Stride), columns_(rowBytes_), plain_(rowBytes_) {}
+
+    void Draw(int begin, int end) override {
+        for (int y = begin; y < end; ++y) {
+            SumColumns(y);
+            SumAcross(y);
+        }
+    }
+
+private:
+    static constexpr int Stride = SourceRows<SourceStride>::PixelBytes;
+
+    void SumColumns(int y) {
+        std::fill(columns_.begin(), columns_.end(), ColumnSum{0});
+        const std::uint32_t* rowWeights = down_.WeightsOf(y);
+        for (int tap = 0, run; tap < down_.Taps(y); tap += run) {
             run = 1;
-            while (tap + run < down.Taps(y) && run < PlainRunRows &&
+            while (tap + run < down_.Taps(y) && run < PlainRunRows &&
                    rowWeights[tap + run] == rowWeights[tap])
                 ++run;
             const auto weight = static_cast<RowWeight>(rowWeights[tap]);
             if (run == 1) {
-                AddWeighted(columns.data(), rows.Row(down.first[y] + tap), rowBytes, weight);
+                AddWeighted(columns_.data(), rows_.Row(down_.first[y] + tap), rowBytes_, weight);
                 continue;
             }
-            std::fill(plain.begin(), plain.end(), std::uint16_t{0});
-            int row = down.first[y] + tap;
+            std::fill(plain_.begin(), plain_.end(), std::uint16_t{0});
+            int row = down_.first[y] + tap;
             const int end = row + run;
             for (; row + 4 <= end; row += 4)
-                AddBytesOfFour(plain.data(), rows.Row(row), rows.Row(row + 1), rows.Row(row + 2),
-                               rows.Row(row + 3), rowBytes);
+                AddBytesOfFour(plain_.data(), rows_.Row(row), rows_.Row(row + 1),
+                               rows_.Row(row + 2), rows_.Row(row + 3), rowBytes_);
             for (; row < end; ++row)
-                AddBytes(plain.data(), rows.Row(row), rowBytes);
-            AddWeighted(columns.data(), plain.data(), rowBytes, weight);
+                AddBytes(plain_.data(), rows_.Row(row), rowBytes_);
+            AddWeighted(columns_.data(), plain_.data(), rowBytes_, weight);
         }
-        std::uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < target.Width(); ++x, out += targetStride) {
-            const ColumnSum* column = &columns[std::size_t(across.first[x]) * stride];
-            const std::uint32_t* weights = across.WeightsOf(x);
+    }
+
+    void SumAcross(int y) {
+        const int targetStride = TBitmap::BytesPerPixel(target_.PixelFormat());
+        const Acc denominator = Acc(across_.denominator) * Acc(down_.denominator);
+        std::uint8_t* out = target_.ScanLine(y);
+        for (int x = 0; x < target_.Width(); ++x, out += targetStride) {
+            const ColumnSum* column = &columns_[std::size_t(across_.first[x]) * Stride];
+            const std::uint32_t* weights = across_.WeightsOf(x);
             Acc sum[3] = {0, 0, 0};
-            for (int tap = 0; tap < across.Taps(x); ++tap, column += stride)
+            for (int tap = 0; tap < across_.Taps(x); ++tap, column += Stride)
                 for (int channel = 0; channel < 3; ++channel)
                     sum[channel] += Acc(weights[tap]) * Acc(column[channel]);
             for (int channel = 0; channel < 3; ++channel)
@@ -239,55 +261,100 @@ void Draw(TBitmap& target, const TBitmap& source, const AxisWeights& across,
                 out[3] = 255;
         }
     }
-}
+
+    TBitmap& target_;
+    SourceRows<SourceStride> rows_;
+    const AxisWeights& across_;
+    const AxisWeights& down_;
+    const std::size_t rowBytes_;
+    std::vector<ColumnSum> columns_;
+    std::vector<std::uint16_t> plain_;
+};
 
 template <typename ColumnSum, typename RowWeight, typename Acc>
-void DrawFrom(TBitmap& target, const TBitmap& source, const AxisWeights& across,
-              const AxisWeights& down) {
+std::unique_ptr<RowDrawer> DrawerFrom(TBitmap& target, const TBitmap& source,
+                                      const AxisWeights& across, const AxisWeights& down) {
     switch (source.PixelFormat()) {
     case TPixelFormat::pfDevice:
-        return Draw<ColumnSum, RowWeight, Acc, 4>(target, source, across, down);
+        return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, 4>>(target, source, across, down);
     case TPixelFormat::pf24bit:
-        return Draw<ColumnSum, RowWeight, Acc, 3>(target, source, across, down);
+        return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, 3>>(target, source, across, down);
     case TPixelFormat::pf8bit:
-        return Draw<ColumnSum, RowWeight, Acc, 0>(target, source, across, down);
+        break;
     }
+    return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, 0>>(target, source, across, down);
 }
 
 // Chooses the narrowest sums that hold the column sums exactly: 32 bits with 16-bit row weights
 // for every thumbnail of a photo, 64 bits otherwise.
 template <typename Acc>
-void DrawWithColumnSums(TBitmap& target, const TBitmap& source, const AxisWeights& across,
-                        const AxisWeights& down) {
+std::unique_ptr<RowDrawer> DrawerWithColumnSums(TBitmap& target, const TBitmap& source,
+                                                const AxisWeights& across,
+                                                const AxisWeights& down) {
     const std::uint32_t heaviest = *std::max_element(down.weights.begin(), down.weights.end());
     if (heaviest <= UINT16_MAX && 255 * down.denominator <= UINT32_MAX)
-        DrawFrom<std::uint32_t, std::uint16_t, Acc>(target, source, across, down);
-    else
-        DrawFrom<std::uint64_t, std::uint32_t, Acc>(target, source, across, down);
+        return DrawerFrom<std::uint32_t, std::uint16_t, Acc>(target, source, across, down);
+    return DrawerFrom<std::uint64_t, std::uint32_t, Acc>(target, source, across, down);
+}
+
+// A sum reaches 255 x both denominators, plus half of their product for the rounding. 64 bits
+// hold that for every thumbnail; a stretch between far apart aspect ratios of very large bitmaps
+// could need more.
+std::unique_ptr<RowDrawer> MakeDrawer(TBitmap& target, const TBitmap& source,
+                                      const AxisWeights& across, const AxisWeights& down) {
+    using Wide = unsigned __int128;
+    const Wide bound = Wide{256} * across.denominator * down.denominator;
+    if (bound <= Wide{UINT32_MAX})
+        return DrawerWithColumnSums<std::uint32_t>(target, source, across, down);
+    if (bound <= Wide{UINT64_MAX})
+        return DrawerWithColumnSums<std::uint64_t>(target, source, across, down);
+    return DrawerWithColumnSums<Wide>(target, source, across, down);
 }
 
 } // namespace
 
-void StretchBitmap(TBitmap& target, const TBitmap& source) {
+struct StretchInSteps::Plan {
+    AxisWeights across;
+    AxisWeights down;
+    std::unique_ptr<RowDrawer> drawer;
+    int nextRow = 0; // the first target row not drawn yet
+};
+
+StretchInSteps::StretchInSteps(TBitmap& target, const TBitmap& source) {
     if (target.Empty() || source.Empty())
         return;
     try {
         if (target.PixelFormat() == TPixelFormat::pf8bit)
             target.SetPixelFormat(TPixelFormat::pfDevice);
-        const AxisWeights across = Weights(target.Width(), source.Width());
-        const AxisWeights down = Weights(target.Height(), source.Height());
-        // A sum reaches 255 x both denominators, plus half of their product for the rounding.
-        // 64 bits hold that for every thumbnail; a stretch between far apart aspect ratios of
-        // very large bitmaps could need more.
-        using Wide = unsigned __int128;
-        const Wide bound = Wide{256} * across.denominator * down.denominator;
-        if (bound <= Wide{UINT32_MAX})
-            DrawWithColumnSums<std::uint32_t>(target, source, across, down);
-        else if (bound <= Wide{UINT64_MAX})
-            DrawWithColumnSums<std::uint64_t>(target, source, across, down);
-        else
-            DrawWithColumnSums<Wide>(target, source, across, down);
+        plan_ = std::make_unique<Plan>();
+        plan_->across = Weights(target.Width(), source.Width());
+        plan_->down = Weights(target.Height(), source.Height());
+        plan_->drawer = MakeDrawer(target, source, plan_->across, plan_->down);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
+}
+
+StretchInSteps::~StretchInSteps() = default;
+
+void StretchInSteps::Draw(int sourceRows) {
+    if (!plan_)
+        return;
+    const AxisWeights& down = plan_->down;
+    const int begin = plan_->nextRow;
+    int end = begin;
+    while (end < int(down.first.size()) && down.End(end) <= sourceRows)
+        ++end;
+    if (end == begin)
+        return;
+    plan_->nextRow = end;
+    try {
+        plan_->drawer->Draw(begin, end);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
+void StretchBitmap(TBitmap& target, const TBitmap& source) {
+    StretchInSteps(target, source).Draw(source.Height());
 }

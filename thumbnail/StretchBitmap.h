@@ -3,6 +3,8 @@
 
 #include "pictures/Bitmap.h"
 
+#include <memory>
+
 // Draws the whole of `source` onto the whole of `target`, scaled to the target's size, which the
 // caller sets beforehand; the target's size never changes.
 //
@@ -17,3 +19,24 @@
 // format, as it is; an 8-bit target is first converted to the device format. An empty target or an
 // empty source draws nothing. Throws EOutOfMemory when the working rows cannot be allocated.
 void StretchBitmap(TBitmap& target, const TBitmap& source);
+
+// StretchBitmap one band at a time, for a source whose rows are still being written from the top
+// (a decoder's output): the work of each target row is done while the rows it reads are fresh.
+// Once Draw has been given every source row, the target holds exactly what StretchBitmap gives.
+// Both bitmaps keep their size and format, and the source its palette, from the making on; both
+// must outlive the object. Throws EOutOfMemory as StretchBitmap does.
+class StretchInSteps {
+public:
+    StretchInSteps(TBitmap& target, const TBitmap& source);
+    ~StretchInSteps();
+    StretchInSteps(const StretchInSteps&) = delete;
+    StretchInSteps& operator=(const StretchInSteps&) = delete;
+
+    // Draws every target row not drawn yet that reads only the first `sourceRows` source rows,
+    // which must be written.
+    void Draw(int sourceRows);
+
+private:
+    struct Plan;
+    std::unique_ptr<Plan> plan_; // null when there is nothing to draw
+};
