@@ -57,7 +57,7 @@ public:
             return;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             throw EFCreateError(destination_, SystemErrorText(errno));
-        CreateNamed([this](const std::string& candidate) {
+        CreateNamed([](const std::string& candidate) {
             return ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         });
     }

@@ -243,20 +243,32 @@ private:
         }
     }
 
+    // The vectors' data are taken into locals: the byte stores into the target may alias
+    // anything, and would otherwise make every access reload them.
     void SumAcross(int y) {
         const int targetStride = TBitmap::BytesPerPixel(target_.PixelFormat());
+        const int width = target_.Width();
         const Acc denominator = Acc(across_.denominator) * Acc(down_.denominator);
+        const int* const first = across_.first.data();
+        const std::size_t* const start = across_.start.data();
+        const std::uint32_t* const weights = across_.weights.data();
+        const ColumnSum* const columns = columns_.data();
         std::uint8_t* out = target_.ScanLine(y);
-        for (int x = 0; x < target_.Width(); ++x, out += targetStride) {
-            const ColumnSum* column = &columns_[std::size_t(across_.first[x]) * Stride];
-            const std::uint32_t* weights = across_.WeightsOf(x);
-            Acc sum[3] = {0, 0, 0};
-            for (int tap = 0; tap < across_.Taps(x); ++tap, column += Stride)
-                for (int channel = 0; channel < 3; ++channel)
-                    sum[channel] += Acc(weights[tap]) * Acc(column[channel]);
-            for (int channel = 0; channel < 3; ++channel)
-                out[channel] =
-                    static_cast<std::uint8_t>((sum[channel] + denominator / 2) / denominator);
+        for (int x = 0; x < width; ++x, out += targetStride) {
+            const ColumnSum* column = columns + std::size_t(first[x]) * Stride;
+            const std::uint32_t* const weight = weights + start[x];
+            const std::size_t taps = start[x + 1] - start[x];
+            Acc blue = 0, green = 0, red = 0;
+            for (std::size_t tap = 0; tap < taps; ++tap, column += Stride) {
+                const Acc w = weight[tap];
+                blue += w * Acc(column[0]);
+                green += w * Acc(column[1]);
+                red += w * Acc(column[2]);
+            }
+            const Acc half = denominator / 2;
+            out[0] = static_cast<std::uint8_t>((blue + half) / denominator);
+            out[1] = static_cast<std::uint8_t>((green + half) / denominator);
+            out[2] = static_cast<std::uint8_t>((red + half) / denominator);
             if (targetStride == 4)
                 out[3] = 255;
         }
