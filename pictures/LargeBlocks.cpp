@@ -33,7 +33,7 @@ void Unmap(const Spare& block) {
 }
 
 // The blocks given back, for the next ones asked for. Invariant: the blocks in use and the spares
-// together never take more than an eighth above the most that the blocks in use ever took at
+// together never take more than a sixteenth above the most that the blocks in use ever took at
 // once (since the last KeepSpareBlocks), unless one block asked for is larger than that: keeping
 // spares never makes the program hold much more memory than its busiest moment needed anyway,
 // and pictures of two sizes in turn still find a block of each. A spare serves only a block at
@@ -67,7 +67,7 @@ public:
             }
             inUse_ += size;
             busiest_ = std::max(busiest_, inUse_);
-            const std::size_t allowed = busiest_ + busiest_ / 8;
+            const std::size_t allowed = busiest_ + busiest_ / 16;
             while (!spares_.empty() && inUse_ + spareBytes_ > allowed) {
                 const auto smallest = Smallest();
                 unfit.push_back(*smallest);

@@ -161,10 +161,10 @@ TEST(LargeBlocksTest, AGivenBackBlockServesTheNextOfUpToItsSizeAndTheSparesStayB
         EXPECT_NE(small.data(), large);
     }
     {
-        // Nothing kept holds this, and keeping both spares (8 and 4 MB) beside it would take
-        // more than an eighth above the most the program ever held at once: the smaller goes.
+        // Nothing kept holds this, and keeping either spare (8 or 4 MB) beside it would take
+        // more than a sixteenth above the most the program ever held at once.
         const LargeBlock larger(64 * MB);
-        EXPECT_EQ(SpareBlockCount(), 1u);
+        EXPECT_EQ(SpareBlockCount(), 0u);
     }
     KeepSpareBlocks(0);
     EXPECT_EQ(SpareBlockCount(), 0u);
