@@ -236,6 +236,10 @@ std::size_t TBitmap::RowBytes() const {
     return std::size_t(raster_->width) * std::size_t(BytesPerPixel(raster_->format));
 }
 
+std::uint64_t TBitmap::PixelBytes() const {
+    return std::uint64_t(RowBytes()) * std::uint64_t(raster_->height);
+}
+
 std::uint8_t* TBitmap::ScanLine(int row) {
     if (row < 0 || row >= raster_->height)
         throw EInvalidGraphic(Texts::ScanLineOutOfRange);

@@ -51,6 +51,8 @@ public:
     static int BytesPerPixel(TPixelFormat format);
     // Bytes from one row to the next: width x bytes per pixel, without padding.
     std::size_t RowBytes() const;
+    // Bytes of all the pixels: RowBytes() x Height().
+    std::uint64_t PixelBytes() const;
 
     // Row access, RowBytes() bytes from the row's first pixel. The mutable overload detaches
     // pixels shared with a copy first. A row outside 0 .. Height() - 1 throws EInvalidGraphic

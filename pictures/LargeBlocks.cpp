@@ -89,13 +89,23 @@ public:
             delete[] data;
             return;
         }
-        const std::lock_guard lock(mutex_);
-        inUse_ -= capacity;
-        // At most MaxSpareBlocks before this push, so the reserve made below keeps it from
-        // allocating.
-        spares_.push_back({data, capacity});
-        spareBytes_ += capacity;
-        Trim(MaxSpareBlocks);
+        Spare dropped{nullptr, 0};
+        {
+            const std::lock_guard lock(mutex_);
+            inUse_ -= capacity;
+            // At most MaxSpareBlocks before this push, so the reserve made below keeps it from
+            // allocating.
+            spares_.push_back({data, capacity});
+            spareBytes_ += capacity;
+            if (spares_.size() > MaxSpareBlocks) {
+                const auto smallest = Smallest();
+                dropped = *smallest;
+                Remove(smallest);
+            }
+        }
+        // Unmapped outside the lock, as in Take: the other threads need not wait for it.
+        if (dropped.data)
+            Unmap(dropped);
     }
 
     void Keep(std::size_t count) {
@@ -127,6 +137,7 @@ private:
         spares_.erase(spare);
     }
 
+    // Under the lock: the smallest spare, the one to go first.
     std::vector<Spare>::iterator Smallest() {
         return std::min_element(spares_.begin(), spares_.end(), [](const Spare& a, const Spare& b) {
             return a.capacity < b.capacity;

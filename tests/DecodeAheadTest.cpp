@@ -78,6 +78,14 @@ protected:
         return options;
     }
 
+    // What the main thread does for each file: waits for its decode ahead, then asks for the
+    // pixels of its bytes; true when they were handed over.
+    bool WaitAndTake(DecodeAhead& ahead, std::size_t index, const Bytes& bytes) const {
+        ahead.WaitFor(index, noEvents_);
+        TBitmap bitmap;
+        return ahead.Take(bytes, {}, bitmap);
+    }
+
     TemporaryFolder folder_;
     const std::function<void()> noEvents_ = [] {};
 };
@@ -207,13 +215,9 @@ TEST_F(DecodeAheadTest, LeavesAFileBeyondTheMemoryLimitToTheMainThread) {
     DecodeAheadOptions options = Options({});
     options.maxBytes = std::max(files[1].size(), files[2].size()) + 20 * 10 * 4 + 100;
     DecodeAhead ahead(WriteFiles(files), {}, options);
-    TBitmap bitmap;
-    for (const std::size_t i : {0u, 1u}) {
-        ahead.WaitFor(i, noEvents_);
-        EXPECT_FALSE(ahead.Take(files[i], {}, bitmap)) << i;
-    }
-    ahead.WaitFor(2, noEvents_);
-    EXPECT_TRUE(ahead.Take(files[2], {}, bitmap));
+    for (const std::size_t i : {0u, 1u})
+        EXPECT_FALSE(WaitAndTake(ahead, i, files[i])) << i;
+    EXPECT_TRUE(WaitAndTake(ahead, 2, files[2]));
 }
 
 // Two progressive files that cannot be held whole at once: the second reads its scans beside the
@@ -230,11 +234,8 @@ TEST_F(DecodeAheadTest, AFileThatFitsOnlyAfterTheOneBeforeItWaitsForItsMemory) {
     options.maxBytes = 2 * first + pixels;
     options.maxPictures = 1e9;
     DecodeAhead ahead(WriteFiles(files), {}, options);
-    TBitmap bitmap;
-    for (const std::size_t i : {0u, 1u}) {
-        ahead.WaitFor(i, noEvents_);
-        EXPECT_TRUE(ahead.Take(files[i], {}, bitmap)) << i;
-    }
+    for (const std::size_t i : {0u, 1u})
+        EXPECT_TRUE(WaitAndTake(ahead, i, files[i])) << i;
 }
 
 // The pixels the main thread took last count against the limit too, but they stay until it takes
@@ -245,11 +246,8 @@ TEST_F(DecodeAheadTest, TheFileTheMainThreadWaitsForIsDecodedBesideThePixelsItTo
     options.maxFiles = 0; // the second file starts once the first is taken
     options.maxPictures = 1;
     DecodeAhead ahead(WriteFiles(files), {}, options);
-    TBitmap bitmap;
-    for (const std::size_t i : {0u, 1u}) {
-        ahead.WaitFor(i, noEvents_);
-        EXPECT_TRUE(ahead.Take(files[i], {}, bitmap)) << i;
-    }
+    for (const std::size_t i : {0u, 1u})
+        EXPECT_TRUE(WaitAndTake(ahead, i, files[i])) << i;
 }
 
 TEST_F(DecodeAheadTest, WithoutWorkersNothingIsDecodedAheadAndNothingWaits) {

@@ -26,11 +26,12 @@ std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
     try {
         const int height = ThumbnailHeight(width, AspectRatio(picture.Height(), picture.Width()));
         RequireEncodableSize(width, height);
-        auto thumbnail = std::make_unique<TBitmap>();
-        const int bytesPerPixel = TBitmap::BytesPerPixel(thumbnail->PixelFormat());
+        // A new bitmap has the device format, as the rendering's target.
+        const int bytesPerPixel = TBitmap::BytesPerPixel(TPixelFormat::pfDevice);
         if (height <= 0 ||
             std::uint64_t(width) * std::uint64_t(height) * bytesPerPixel > KeptThumbnailBytes)
             return nullptr;
+        auto thumbnail = std::make_unique<TBitmap>();
         thumbnail->SetSize(width, height);
         return thumbnail;
     } catch (const Exception&) {
@@ -104,8 +105,7 @@ bool DecodeAhead::Take(std::span<const std::uint8_t> bytes, const JpegDecodeOpti
         bitmap.Assign(held->second.decoded.bitmap.get());
         if (held->second.decoded.thumbnail)
             RememberStretch(bitmap, *held->second.decoded.thumbnail);
-        taken_ = {std::uint64_t(bitmap.RowBytes()) * std::uint64_t(bitmap.Height()),
-                  held->second.pixels};
+        taken_ = {bitmap.PixelBytes(), held->second.pixels};
         held_.erase(held);
         changed_.notify_all();
         return true;
@@ -161,9 +161,7 @@ void DecodeAhead::DecodeFile(std::size_t index) {
     held.decoding = false;
     if (decoded.bitmap && !stopping_ && index >= current_) {
         // From now on only the bytes and the pixels are held.
-        const TBitmap& bitmap = *decoded.bitmap;
-        held.reserved =
-            bytes.size() + std::uint64_t(bitmap.RowBytes()) * std::uint64_t(bitmap.Height());
+        held.reserved = bytes.size() + decoded.bitmap->PixelBytes();
         held.pendingPixels = 0;
         held.bytes = std::move(bytes);
         held.decoded = std::move(decoded);

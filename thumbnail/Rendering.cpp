@@ -10,9 +10,8 @@ namespace {
 
 // The last stretch of this thread, or the one made for it while the picture was decoded ahead: a
 // batch command renders each picture twice at the same size, once in the preview and once for the
-// file, and drawing again would give the same pixels. Only thumbnails up to this size are kept,
-// so that what stays behind is small.
-
+// file, and drawing again would give the same pixels. Only thumbnails up to KeptThumbnailBytes
+// are kept, so that what stays behind is small.
 struct LastStretch {
     std::uint64_t sourceId = 0;
     TBitmap thumbnail;
@@ -37,8 +36,7 @@ void StretchOrReuse(TBitmap& target, const TBitmap& source) {
 } // namespace
 
 void RememberStretch(const TBitmap& source, const TBitmap& thumbnail) noexcept {
-    if (std::uint64_t(thumbnail.RowBytes()) * std::uint64_t(thumbnail.Height()) >
-        KeptThumbnailBytes)
+    if (thumbnail.PixelBytes() > KeptThumbnailBytes)
         return;
     try {
         lastStretch.thumbnail.Assign(&thumbnail);
