@@ -87,7 +87,10 @@ make_jpeg 400 300 "$folder/$gbk.jpg"
 echo "not a picture" >"$folder/notes.txt"
 mkdir "$folder/album"
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: by default the server resets whenever its last client leaves, and a client that
+# connects during that reset is turned away. Each xdotool call below is such a client, and the
+# program, starting at the same moment, would now and then fail to open the display.
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
