@@ -136,10 +136,14 @@ const TBitmap& TJPEGImage::DrawingBitmap() {
 }
 
 const TBitmap& TJPEGImage::Bitmap() {
+    return Bitmap(JpegDecodeSteps{});
+}
+
+const TBitmap& TJPEGImage::Bitmap(const JpegDecodeSteps& steps) {
     if (!state_->bitmap) {
         // The empty bitmap stays when decoding fails, so that the failure is reported once.
         state_->bitmap = std::make_unique<TBitmap>();
-        Decode(*state_->bitmap);
+        Decode(*state_->bitmap, steps);
     }
     return *state_->bitmap;
 }
@@ -149,7 +153,7 @@ bool TJPEGImage::FailedBefore() const {
     return decoded && decoded->failure && decoded->key == KeyOf(*this);
 }
 
-void TJPEGImage::Decode(TBitmap& target) const {
+void TJPEGImage::Decode(TBitmap& target, const JpegDecodeSteps& steps) const {
     const TJPEGData& data = *state_->data;
     const DecodeKey key = KeyOf(*this);
     if (data.decoded_ && data.decoded_->key == key) {
@@ -163,7 +167,7 @@ void TJPEGImage::Decode(TBitmap& target) const {
     const JpegDecodeOptions options = OptionsFor(key);
     try {
         if (!installedSupply || !installedSupply->Take(data.Bytes(), options, decoded->bitmap))
-            DecodeJpeg(data.Bytes(), options, decoded->bitmap);
+            DecodeJpeg(data.Bytes(), options, decoded->bitmap, steps);
     } catch (const Exception&) {
         decoded->failure = std::current_exception();
         data.decoded_ = std::move(decoded);

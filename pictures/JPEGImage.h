@@ -75,6 +75,8 @@ public:
     // Throws EJPEG, EOutOfMemory or EOutOfResources on the first failure; later calls give the
     // empty bitmap.
     const TBitmap& Bitmap();
+    // The same, running `steps` on this thread when the picture decodes its data itself.
+    const TBitmap& Bitmap(const JpegDecodeSteps& steps);
     // True once the picture holds a bitmap: assigned, decoded, or the empty one a failed decode
     // leaves.
     bool HasBitmap() const;
@@ -96,7 +98,7 @@ public:
 private:
     struct State;
     bool FailedBefore() const;
-    void Decode(TBitmap& target) const;
+    void Decode(TBitmap& target, const JpegDecodeSteps& steps) const;
 
     std::unique_ptr<State> state_;
 };

@@ -4,6 +4,7 @@
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
 #include "thumbnail/Rendering.h"
+#include "thumbnail/StretchBitmap.h"
 
 #include "tests/TestKit.h"
 
@@ -228,6 +229,24 @@ TEST_F(RenderingTest, RendersAgainToTheSamePixelsInTheSameObjectWithItsSettings)
     const auto& source = dynamic_cast<TJPEGImage&>(*fullSizeView.Graphic());
     EXPECT_EQ(source.Data(), sourceData);
     EXPECT_FALSE(source.HasBitmap());
+}
+
+// The rendering stretches a JPEG's rows while they are decoded; the thumbnail must be what the
+// stretch of the whole decoded picture gives, whatever the bands the decoder hands over.
+TEST_F(RenderingTest, DrawsWhatTheStretchOfTheDecodedPictureGives) {
+    for (const char* encoding : {"-quality 90", "-quality 85 -progressive -sample 2x1"}) {
+        SCOPED_TRACE(encoding);
+        fullSizeView.LoadFromFile(
+            WriteJpeg(folder.File("source.jpg"), Stripes(643, 377), encoding));
+        Render("150");
+
+        TJPEGImage decoded;
+        decoded.Assign(fullSizeView.Graphic());
+        TBitmap expected;
+        expected.SetSize(150, 87);
+        StretchBitmap(expected, decoded.Bitmap());
+        EXPECT_EQ(Pixels(Thumbnail().Bitmap()), Pixels(expected));
+    }
 }
 
 TEST_F(RenderingTest, TakesABitmapInTheFullSizeViewAsItsSource) {

@@ -5,8 +5,6 @@
 #include "platform/Exceptions.h"
 #include "platform/Processors.h"
 #include "thumbnail/Rendering.h"
-#include "thumbnail/StretchBitmap.h"
-#include "thumbnail/ThumbnailSize.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,27 +15,6 @@ namespace {
 
 // A decoded picture as the screen holds it, the unit of DecodeAheadOptions::maxPictures.
 constexpr std::uint64_t PictureBytesPerPixel = 4;
-
-// The bitmap that the rendering draws a picture's thumbnail of `width` into, or null when there is
-// none to keep: no width, a size the rendering refuses, or one larger than a rendering keeps.
-std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
-    if (width <= 0)
-        return nullptr;
-    try {
-        const int height = ThumbnailHeight(width, AspectRatio(picture.Height(), picture.Width()));
-        RequireEncodableSize(width, height);
-        // A new bitmap has the device format, as the rendering's target.
-        const int bytesPerPixel = TBitmap::BytesPerPixel(TPixelFormat::pfDevice);
-        if (height <= 0 ||
-            std::uint64_t(width) * std::uint64_t(height) * bytesPerPixel > KeptThumbnailBytes)
-            return nullptr;
-        auto thumbnail = std::make_unique<TBitmap>();
-        thumbnail->SetSize(width, height);
-        return thumbnail;
-    } catch (const Exception&) {
-        return nullptr;
-    }
-}
 
 // Thrown to end a decode ahead that is no longer wanted.
 struct Abandoned {};
@@ -174,19 +151,14 @@ void DecodeAhead::DecodeFile(std::size_t index) {
 DecodeAhead::Decoded DecodeAhead::Decode(std::size_t index, std::span<const std::uint8_t> bytes) {
     Decoded decoded;
     decoded.bitmap = std::make_unique<TBitmap>();
-    std::unique_ptr<StretchInSteps> stretch;
+    StretchWhileDecoding stretch(options_.thumbnailWidth);
     JpegDecodeSteps steps;
     steps.beforePixels = [this, index] { ReservePixels(index); };
-    steps.rowsDecoded = [&](const TBitmap& pixels, int rows) {
-        if (!stretch) {
-            decoded.thumbnail = ThumbnailOf(pixels, options_.thumbnailWidth);
-            if (!decoded.thumbnail)
-                return;
-            stretch = std::make_unique<StretchInSteps>(*decoded.thumbnail, pixels);
-        }
-        stretch->Draw(rows);
+    steps.rowsDecoded = [&stretch](const TBitmap& pixels, int rows) {
+        stretch.RowsDecoded(pixels, rows);
     };
     DecodeJpeg(bytes, decoding_, *decoded.bitmap, steps);
+    decoded.thumbnail = stretch.Take();
     return decoded;
 }
 

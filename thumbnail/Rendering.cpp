@@ -3,8 +3,11 @@
 #include "pictures/Bitmap.h"
 #include "pictures/JPEGImage.h"
 #include "pictures/JpegCodec.h"
+#include "platform/Exceptions.h"
 #include "thumbnail/StretchBitmap.h"
 #include "thumbnail/ThumbnailSize.h"
+
+#include <utility>
 
 namespace {
 
@@ -18,6 +21,49 @@ struct LastStretch {
 };
 
 thread_local LastStretch lastStretch;
+
+// The bitmap that the rendering draws a picture's thumbnail of `width` into, or null when there is
+// none to keep: no width, a size the rendering refuses, or one larger than a rendering keeps.
+std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
+    if (width <= 0)
+        return nullptr;
+    try {
+        const int height = ThumbnailHeight(width, AspectRatio(picture.Height(), picture.Width()));
+        RequireEncodableSize(width, height);
+        // A new bitmap has the device format, as the rendering's target.
+        const int bytesPerPixel = TBitmap::BytesPerPixel(TPixelFormat::pfDevice);
+        if (height <= 0 ||
+            std::uint64_t(width) * std::uint64_t(height) * bytesPerPixel > KeptThumbnailBytes)
+            return nullptr;
+        auto thumbnail = std::make_unique<TBitmap>();
+        thumbnail->SetSize(width, height);
+        return thumbnail;
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+// Decodes `picture` unless its pixels are at hand, stretching them into the thumbnail of
+// `widthText` while they are written, and remembers that stretch for StretchOrReuse. Throws what
+// the decode throws, just where the rendering's first use of the pixels would have.
+void DecodeStretching(TJPEGImage& picture, const std::string& widthText) {
+    if (picture.HasBitmap())
+        return;
+    int width = 0;
+    try {
+        width = ThumbnailWidth(widthText);
+    } catch (const Exception&) {
+        // The rendering reports the text once the picture is decoded, as it always did.
+    }
+    StretchWhileDecoding stretch(width);
+    JpegDecodeSteps steps;
+    steps.rowsDecoded = [&stretch](const TBitmap& pixels, int rows) {
+        stretch.RowsDecoded(pixels, rows);
+    };
+    const TBitmap& pixels = picture.Bitmap(steps);
+    if (const auto thumbnail = stretch.Take())
+        RememberStretch(pixels, *thumbnail);
+}
 
 // StretchBitmap, or the thumbnail of the last stretch when it was drawn from the same unchanged
 // pixels to the same size and format.
@@ -55,6 +101,7 @@ void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
     TJPEGImage thumbnailPicture;
 
     sourceCopy.Assign(fullSizeView.Graphic());
+    DecodeStretching(sourceCopy, widthText);
     source.Assign(&sourceCopy);
     const int height = fullSizeView.Height();
     const int width = fullSizeView.Width();
@@ -72,4 +119,33 @@ void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
     // The thumbnail view's graphic is touched only here, after everything that can fail.
     thumbnailPicture.Assign(&target);
     thumbnailGraphic.Assign(&thumbnailPicture);
+}
+
+StretchWhileDecoding::StretchWhileDecoding(int width) : width_(width) {}
+
+StretchWhileDecoding::~StretchWhileDecoding() = default;
+
+void StretchWhileDecoding::RowsDecoded(const TBitmap& pixels, int rows) noexcept {
+    try {
+        if (!std::exchange(started_, true)) {
+            thumbnail_ = ThumbnailOf(pixels, width_);
+            if (thumbnail_)
+                stretch_ = std::make_unique<StretchInSteps>(*thumbnail_, pixels);
+        }
+        if (!stretch_)
+            return;
+        stretch_->Draw(rows);
+        complete_ = rows == pixels.Height();
+    } catch (...) {
+        // A thumbnail less made ahead: the rendering draws it itself.
+        stretch_.reset();
+        thumbnail_.reset();
+    }
+}
+
+std::unique_ptr<TBitmap> StretchWhileDecoding::Take() noexcept {
+    stretch_.reset();
+    if (!complete_)
+        thumbnail_.reset();
+    return std::move(thumbnail_);
 }

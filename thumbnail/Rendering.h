@@ -6,6 +6,7 @@
 #include "pictures/Picture.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Scales the full-size view's picture into `thumbnailGraphic` (the thumbnail view's graphic) at
@@ -25,7 +26,8 @@
 void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
                      const std::string& widthText);
 
-// The largest thumbnail, in bytes of pixels, that a rendering keeps for the next one.
+// The largest thumbnail, in bytes of pixels, that a rendering keeps for the next one, and the
+// largest that StretchWhileDecoding makes.
 inline constexpr std::uint64_t KeptThumbnailBytes = std::uint64_t{4} << 20;
 
 // Tells the renderings of this thread that `thumbnail` is what StretchBitmap draws from `source` at
@@ -33,3 +35,33 @@ inline constexpr std::uint64_t KeptThumbnailBytes = std::uint64_t{4} << 20;
 // size takes it instead of drawing it again. Keeps only the last one, and none over a few
 // megabytes. Never throws.
 void RememberStretch(const TBitmap& source, const TBitmap& thumbnail) noexcept;
+
+class StretchInSteps;
+
+// The thumbnail `width` wide that a rendering makes of a picture, drawn band by band while
+// DecodeJpeg writes the picture's rows (JpegDecodeSteps::rowsDecoded), so that each row is read
+// while it is fresh. Makes nothing for a width or a picture that the rendering refuses, for a
+// thumbnail over KeptThumbnailBytes, or when its memory cannot be had; the decode goes on either
+// way.
+class StretchWhileDecoding {
+public:
+    explicit StretchWhileDecoding(int width);
+    ~StretchWhileDecoding();
+    StretchWhileDecoding(const StretchWhileDecoding&) = delete;
+    StretchWhileDecoding& operator=(const StretchWhileDecoding&) = delete;
+
+    // The step to give DecodeJpeg: the first `rows` rows of `pixels` are written. `pixels` stays
+    // the same bitmap, of the same size and format, over one decode. Never throws.
+    void RowsDecoded(const TBitmap& pixels, int rows) noexcept;
+    // Once the decode has ended: the thumbnail, complete, or null when none was made. Hands it
+    // over.
+    std::unique_ptr<TBitmap> Take() noexcept;
+
+private:
+    const int width_;
+    bool started_ = false;
+    // Null once the thumbnail is refused or its stretch failed.
+    std::unique_ptr<TBitmap> thumbnail_;
+    std::unique_ptr<StretchInSteps> stretch_;
+    bool complete_ = false;
+};
