@@ -8,10 +8,12 @@
 //
 // Without a folder it makes camera-like photos (4000 x 3000 and 6000 x 4000, some progressive)
 // with cjpeg. The command runs on a copy of the folder's .jpg files, never on the folder itself.
-// It prints: ms a file and the floor on all cores, the same pinned to one core (the program runs
-// itself again under one CPU), the peak memory above idle in decoded pictures, the resident
-// memory after repeated runs over 1000 small files, and vipsthumbnail's and ImageMagick's time on
-// the same files where they are installed.
+// It prints: ms a file and the floor on all cores; what two cores can give to the floor's work on
+// these files (the floor's decodes on two threads, and the bound that decoding at most two files
+// ahead, in order, sets even on ideal cores); the same pinned to one core (the program runs itself
+// again under one CPU); vipsthumbnail's and ImageMagick's time on the same files where they are
+// installed; the command's processor time; the peak memory above idle in decoded pictures; and
+// the resident memory after repeated runs over 1000 small files.
 #include "app/Unit1.h"
 #include "pictures/JPEGImage.h"
 #include "widgets/Application.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csetjmp>
@@ -202,6 +205,14 @@ void FloorErrorExit(j_common_ptr info) {
     std::longjmp(reinterpret_cast<FloorErrors*>(info->err)->resume, 1);
 }
 
+// Processor time of every thread of this process so far, user and system.
+double CpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Pages the system had to fault in for this process so far.
 long PageFaults() {
     rusage usage{};
@@ -211,6 +222,7 @@ long PageFaults() {
 
 struct Floor {
     double milliseconds = 0;
+    std::vector<double> fileMilliseconds; // in the order of the files
     long pageFaults = 0;
     std::uint64_t largestPicture = 0; // bytes of the largest decoded picture, 3 bytes a pixel
 };
@@ -246,18 +258,25 @@ bool DecodeForTheFloor(const std::vector<std::uint8_t>& bytes, std::vector<JSAMP
     return true;
 }
 
-Floor MeasureFloor(const std::vector<fs::path>& files) {
+std::vector<std::vector<std::uint8_t>> ReadAll(const std::vector<fs::path>& files) {
     std::vector<std::vector<std::uint8_t>> contents;
     for (const fs::path& file : files)
         contents.push_back(ReadWhole(file));
+    return contents;
+}
+
+Floor MeasureFloor(const std::vector<fs::path>& files) {
+    const std::vector<std::vector<std::uint8_t>> contents = ReadAll(files);
     Floor floor;
     std::vector<JSAMPLE> rows;
     const long faults = PageFaults();
     const auto start = Clock::now();
     for (const auto& bytes : contents) {
         std::uint64_t pictureBytes = 0;
+        const auto fileStart = Clock::now();
         if (DecodeForTheFloor(bytes, rows, pictureBytes))
             floor.largestPicture = std::max(floor.largestPicture, pictureBytes);
+        floor.fileMilliseconds.push_back(MillisecondsSince(fileStart));
     }
     floor.milliseconds = MillisecondsSince(start);
     floor.pageFaults = PageFaults() - faults;
@@ -279,8 +298,48 @@ void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The floor's decodes on two threads, each taking the next file that no thread has taken: what
+// two cores of this machine give to the floor's work alone, with no order to keep.
+double MeasurePairedFloor(const std::vector<fs::path>& files) {
+    const std::vector<std::vector<std::uint8_t>> contents = ReadAll(files);
+    std::atomic<std::size_t> next{0};
+    const auto decodeTheRest = [&] {
+        std::vector<JSAMPLE> rows;
+        std::uint64_t pictureBytes = 0;
+        for (std::size_t file = next++; file < contents.size(); file = next++)
+            DecodeForTheFloor(contents[file], rows, pictureBytes);
+    };
+    const auto start = Clock::now();
+    {
+        std::jthread other(decodeTheRest);
+        decodeTheRest();
+    }
+    return MillisecondsSince(start);
+}
+
+// The least time in which two cores could decode files that take `fileMilliseconds` each, when a
+// file is decoded at most two files after the one the main thread is on, the main thread moves on
+// as soon as a file is decoded and takes no time of its own, and each core runs as fast as one
+// alone. No decode ahead that starts files in order, two at most after the one in hand, can finish
+// these files sooner on two cores.
+double TwoFileWindowBound(const std::vector<double>& fileMilliseconds) {
+    const std::size_t count = fileMilliseconds.size();
+    std::vector<double> decoded(count, 0); // when each file's decode ends
+    std::vector<double> inHand(count, 0);  // when the main thread comes to each file
+    double cores[2] = {0, 0};
+    for (std::size_t file = 0; file < count; ++file) {
+        if (file > 0)
+            inHand[file] = std::max(inHand[file - 1], decoded[file - 1]);
+        double& core = cores[0] <= cores[1] ? cores[0] : cores[1];
+        const double start = std::max(core, inHand[file < 2 ? 0 : file - 2]);
+        decoded[file] = core = start + fileMilliseconds[file];
+    }
+    return count == 0 ? 0 : *std::max_element(decoded.begin(), decoded.end());
+}
+
 struct CommandRun {
     double milliseconds = 0;
+    double cpuMilliseconds = 0; // of every thread
     std::uint64_t peakAboveIdle = 0;
     long pageFaults = 0;
     int boxes = 0;
@@ -296,9 +355,11 @@ CommandRun RunCommand(TForm1& form, SilentPresenter& presenter, const fs::path& 
     const std::uint64_t idle = StatusBytes("VmRSS");
     ResetPeakMemory();
     const long faults = PageFaults();
+    const double cpu = CpuMilliseconds();
     const auto start = Clock::now();
     form.RzButton2Click(nullptr);
     run.milliseconds = MillisecondsSince(start);
+    run.cpuMilliseconds = CpuMilliseconds() - cpu;
     run.pageFaults = PageFaults() - faults;
     const std::uint64_t peak = StatusBytes("VmHWM");
     run.peakAboveIdle = peak > idle ? peak - idle : 0;
@@ -315,10 +376,12 @@ constexpr int Rounds = 3;
 struct Round {
     double commandMs = 0;
     double floorMs = 0;
+    double commandCpuMs = 0;
     double Ratio() const { return commandMs / floorMs; }
 };
 
 struct Measurement {
+    std::vector<fs::path> sources; // the files the command makes thumbnails of, in its order
     int files = 0;
     std::vector<Round> rounds; // by ratio, lowest first
     CommandRun first;
@@ -337,6 +400,7 @@ void RemoveAllBut(const fs::path& folder, const std::vector<fs::path>& files) {
 Measurement Measure(TForm1& form, SilentPresenter& presenter, const fs::path& work) {
     const std::vector<fs::path> files = JpegFiles(work);
     Measurement measurement;
+    measurement.sources = files;
     measurement.files = int(files.size());
     if (files.empty())
         return measurement;
@@ -350,12 +414,40 @@ Measurement Measure(TForm1& form, SilentPresenter& presenter, const fs::path& wo
             measurement.floor = before;
         }
         measurement.lastRoundPageFaults = run.pageFaults;
-        measurement.rounds.push_back(
-            {run.milliseconds, (before.milliseconds + after.milliseconds) / 2});
+        measurement.rounds.push_back({run.milliseconds,
+                                      (before.milliseconds + after.milliseconds) / 2,
+                                      run.cpuMilliseconds});
     }
     std::sort(measurement.rounds.begin(), measurement.rounds.end(),
               [](const Round& a, const Round& b) { return a.Ratio() < b.Ratio(); });
     return measurement;
+}
+
+// What two cores can give to the floor's work on these files: the floor's decodes on two threads,
+// and the bound that a window of two files sets, both as ratios to the floor.
+struct TwoCoreLimits {
+    std::vector<double> pairedRatios; // lowest first
+    double windowBound = 0;
+    double PairedMedian() const { return pairedRatios[pairedRatios.size() / 2]; }
+};
+
+TwoCoreLimits MeasureTwoCoreLimits(const std::vector<fs::path>& files) {
+    TwoCoreLimits limits;
+    std::vector<double> fileMilliseconds(files.size(), 0);
+    for (int round = 0; round < Rounds; ++round) {
+        const Floor before = MeasureFloor(files);
+        const double paired = MeasurePairedFloor(files);
+        const Floor after = MeasureFloor(files);
+        limits.pairedRatios.push_back(paired * 2 / (before.milliseconds + after.milliseconds));
+        for (std::size_t file = 0; file < files.size(); ++file)
+            fileMilliseconds[file] += before.fileMilliseconds[file] + after.fileMilliseconds[file];
+    }
+    std::sort(limits.pairedRatios.begin(), limits.pairedRatios.end());
+    double total = 0;
+    for (const double milliseconds : fileMilliseconds)
+        total += milliseconds;
+    limits.windowBound = TwoFileWindowBound(fileMilliseconds) / total;
+    return limits;
 }
 
 void PinToOneCore() {
@@ -535,6 +627,12 @@ int main(int argc, char** argv) {
     std::printf("| %-44s | %9.1f | %8.2f | %4.2f to %4.2f  |\n", "Corvantis, all cores",
                 commandPerFile, all.Median().Ratio(), all.rounds.front().Ratio(),
                 all.rounds.back().Ratio());
+    const TwoCoreLimits limits = MeasureTwoCoreLimits(all.sources);
+    std::printf("| %-44s | %9.1f | %8.2f | %4.2f to %4.2f  |\n",
+                "floor on two threads, files in any order", floorPerFile * limits.PairedMedian(),
+                limits.PairedMedian(), limits.pairedRatios.front(), limits.pairedRatios.back());
+    std::printf("| %-44s | %9.1f | %8.2f | %13s |\n", "bound of the two-file window, ideal cores",
+                floorPerFile * limits.windowBound, limits.windowBound, "");
     Pinned pinned;
     const bool pinnedRan = MeasurePinned(source, pinned);
     if (pinnedRan)
@@ -545,6 +643,11 @@ int main(int argc, char** argv) {
         std::printf("| %-44s | %9s | %8s | %13s |\n", "Corvantis pinned to one core", "failed", "",
                     "");
     MeasureTools(source, scratch / "tools", all.files, floorPerFile);
+    const Round& median = all.Median();
+    std::printf("processor time of the command on all cores: %.1f ms a file = %.2f x the floor; "
+                "%.2f cores busy on average\n",
+                median.commandCpuMs / all.files, median.commandCpuMs / median.floorMs,
+                median.commandCpuMs / median.commandMs);
     const double picture = double(all.floor.largestPicture);
     const CommandRun& first = all.first;
     // A picture counts 3 bytes a pixel as the decoder gives it, or 4 as the screen holds it.
