@@ -38,11 +38,7 @@ private:
     // the field for every file, as it always did.
     static DecodeAheadOptions OptionsFor(const TForm1& form) {
         DecodeAheadOptions options = form.BatchDecodeAhead;
-        try {
-            options.thumbnailWidth = ThumbnailWidth(form.Edit1->Text());
-        } catch (const Exception&) {
-            options.thumbnailWidth = 0;
-        }
+        options.thumbnailWidth = ThumbnailWidthOrNone(form.Edit1->Text());
         return options;
     }
 

@@ -152,11 +152,8 @@ DecodeAhead::Decoded DecodeAhead::Decode(std::size_t index, std::span<const std:
     Decoded decoded;
     decoded.bitmap = std::make_unique<TBitmap>();
     StretchWhileDecoding stretch(options_.thumbnailWidth);
-    JpegDecodeSteps steps;
+    JpegDecodeSteps steps = stretch.Steps();
     steps.beforePixels = [this, index] { ReservePixels(index); };
-    steps.rowsDecoded = [&stretch](const TBitmap& pixels, int rows) {
-        stretch.RowsDecoded(pixels, rows);
-    };
     DecodeJpeg(bytes, decoding_, *decoded.bitmap, steps);
     decoded.thumbnail = stretch.Take();
     return decoded;

@@ -49,18 +49,10 @@ std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
 void DecodeStretching(TJPEGImage& picture, const std::string& widthText) {
     if (picture.HasBitmap())
         return;
-    int width = 0;
-    try {
-        width = ThumbnailWidth(widthText);
-    } catch (const Exception&) {
-        // The rendering reports the text once the picture is decoded, as it always did.
-    }
-    StretchWhileDecoding stretch(width);
-    JpegDecodeSteps steps;
-    steps.rowsDecoded = [&stretch](const TBitmap& pixels, int rows) {
-        stretch.RowsDecoded(pixels, rows);
-    };
-    const TBitmap& pixels = picture.Bitmap(steps);
+    // The rendering reports a text that is no integer once the picture is decoded, as it always
+    // did.
+    StretchWhileDecoding stretch(ThumbnailWidthOrNone(widthText));
+    const TBitmap& pixels = picture.Bitmap(stretch.Steps());
     if (const auto thumbnail = stretch.Take())
         RememberStretch(pixels, *thumbnail);
 }
@@ -141,6 +133,12 @@ void StretchWhileDecoding::RowsDecoded(const TBitmap& pixels, int rows) noexcept
         stretch_.reset();
         thumbnail_.reset();
     }
+}
+
+JpegDecodeSteps StretchWhileDecoding::Steps() {
+    JpegDecodeSteps steps;
+    steps.rowsDecoded = [this](const TBitmap& pixels, int rows) { RowsDecoded(pixels, rows); };
+    return steps;
 }
 
 std::unique_ptr<TBitmap> StretchWhileDecoding::Take() noexcept {

@@ -3,6 +3,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/Graphic.h"
+#include "pictures/JpegCodec.h"
 #include "pictures/Picture.h"
 
 #include <cstdint>
@@ -50,14 +51,18 @@ public:
     StretchWhileDecoding(const StretchWhileDecoding&) = delete;
     StretchWhileDecoding& operator=(const StretchWhileDecoding&) = delete;
 
-    // The step to give DecodeJpeg: the first `rows` rows of `pixels` are written. `pixels` stays
-    // the same bitmap, of the same size and format, over one decode. Never throws.
-    void RowsDecoded(const TBitmap& pixels, int rows) noexcept;
+    // The steps to give the one decode of the picture; they refer to this object. Their
+    // rowsDecoded never throws.
+    JpegDecodeSteps Steps();
     // Once the decode has ended: the thumbnail, complete, or null when none was made. Hands it
     // over.
     std::unique_ptr<TBitmap> Take() noexcept;
 
 private:
+    // The first `rows` rows of `pixels` are written; `pixels` stays the same bitmap, of the same
+    // size and format, over one decode.
+    void RowsDecoded(const TBitmap& pixels, int rows) noexcept;
+
     const int width_;
     bool started_ = false;
     // Null once the thumbnail is refused or its stretch failed.

@@ -17,6 +17,14 @@ int ThumbnailWidth(const std::string& widthText) {
     return std::max(0, int{StrToInt(widthText)});
 }
 
+int ThumbnailWidthOrNone(const std::string& widthText) {
+    try {
+        return ThumbnailWidth(widthText);
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
 // The checks stand for the invalid-operation and division-by-zero exceptions that the height's
 // arithmetic has always raised; explicit tests do it, so the hardware's traps stay masked.
 float AspectRatio(int height, int width) {

@@ -8,6 +8,9 @@
 // as 0 (a negative width gives an empty thumbnail). Throws
 // EConvertError::InvalidInteger when the text is no integer.
 int ThumbnailWidth(const std::string& widthText);
+// The same, or 0 when the text is no integer: for work done ahead of a rendering, which reports
+// the text itself when it comes to it.
+int ThumbnailWidthOrNone(const std::string& widthText);
 
 // A picture's height divided by its width in extended precision, then rounded to the nearest
 // single-precision value (ties to even). Throws EInvalidOp for 0 / 0 and EZeroDivide for any
