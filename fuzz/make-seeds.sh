@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Makes the fuzzer's seed corpus in the folder given (default build-fuzz/seeds): small JPEG files
-# of every kind the program meets, made by cjpeg from a small generated picture, plus a CMYK file
-# from make_cmyk_seed (the path to it is the second argument) and cut-off copies.
+# Makes the fuzzer's seed corpus in the folder given (default build-sanitized/seeds): small JPEG
+# files of every kind the program meets, made by cjpeg from a small generated picture, plus a CMYK
+# file from make_cmyk_seed (the path to it is the second argument), cut-off copies, and the inputs
+# of fuzz/regression/ that once found a fault or a slow path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seeds=${1:-build-fuzz/seeds}
-cmyk_tool=${2:-build-fuzz/make_cmyk_seed}
+seeds=${1:-build-sanitized/seeds}
+cmyk_tool=${2:-build-sanitized/make_cmyk_seed}
 mkdir -p "$seeds"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,3 +43,4 @@ for name in baseline progressive; do
   size=$(stat -c %s "$seeds/$name.jpg")
   head -c $((size * 2 / 3)) "$seeds/$name.jpg" >"$seeds/$name-truncated.jpg"
 done
+cp fuzz/regression/*.jpg "$seeds/"

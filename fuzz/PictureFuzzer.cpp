@@ -3,7 +3,13 @@
 // rendered at width 200 twice, saved beside it as its thumbnail and read back. Every failure of
 // the Exception family is a refusal the program reports to the user, so it ends the road quietly;
 // a crash, a leak, undefined behaviour, a slow input or too much memory is what the fuzzer finds.
+//
+// The instrumented build decodes some twenty times slower than the program, so a valid picture of
+// a few tens of megapixels alone would pass the fuzzer's time limit: an input whose header claims
+// more than FuzzedPixels is only loaded, not decoded. Pictures of any size the program accepts are
+// decoded at full speed by the tests of hostile files.
 #include "pictures/JPEGImage.h"
+#include "pictures/JpegCodec.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
 #include "thumbnail/Rendering.h"
@@ -12,21 +18,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-// A folder of this process's own for the fuzzed file and its thumbnail.
+constexpr std::uint64_t FuzzedPixels = std::uint64_t{1} << 20;
+
+// A folder of this process's own for the fuzzed file and its thumbnail. Both go after each input,
+// and the folder when the run ends normally; it is never freed, so that it outlives that cleanup.
 const std::string& WorkFolder() {
-    static const std::string folder = [] {
+    static const std::string& folder = []() -> const std::string& {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/picture-fuzzer-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
         }
-        return pattern;
+        std::atexit([] { ::rmdir(WorkFolder().c_str()); });
+        return *new std::string(std::move(pattern));
     }();
     return folder;
 }
@@ -38,6 +50,17 @@ void WriteWhole(const std::string& path, const std::uint8_t* data, std::size_t s
         std::abort();
     }
     std::fclose(file);
+}
+
+// Whether the header of `bytes` claims more pixels than the fuzzer decodes; false for bytes that
+// have no header, which the road refuses at once.
+bool ClaimsTooManyPixels(std::span<const std::uint8_t> bytes) {
+    try {
+        const JpegHeader header = ReadJpegHeader(bytes);
+        return std::uint64_t(header.width) * std::uint64_t(header.height) > FuzzedPixels;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 void Road(const std::string& source, const std::string& thumbnailPath) {
@@ -60,9 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string thumbnail = WorkFolder() + "/fuzzed缩图.jpg";
     WriteWhole(source, data, size);
     try {
-        Road(source, thumbnail);
+        if (ClaimsTooManyPixels({data, size}))
+            TPicture().LoadFromFile(source);
+        else
+            Road(source, thumbnail);
     } catch (const Exception&) {
     }
     ::unlink(thumbnail.c_str());
+    ::unlink(source.c_str());
     return 0;
 }
