@@ -5,6 +5,8 @@
 #include "platform/Texts.h"
 #include "resources/Resources.h"
 #include "widgets/Application.h"
+#include "widgets/Look.h"
+#include "widgets/Placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

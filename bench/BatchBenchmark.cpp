@@ -33,7 +33,6 @@
 #include <memory>
 #include <random>
 #include <sched.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <thread>

@@ -1,7 +1,7 @@
 #include "platform/UserFolders.h"
 #include "tests/TestKit.h"
-#include "widgets/Controls.h"
 #include "widgets/FolderDialog.h"
+#include "widgets/Look.h"
 #include "widgets/RzListBox.h"
 #include "widgets/ShellTreeView.h"
 
@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>

@@ -2,7 +2,6 @@
 #include "tests/WindowTestSupport.h"
 #include "widgets/Application.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>

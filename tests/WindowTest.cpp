@@ -4,6 +4,10 @@
 #include "resources/Resources.h"
 #include "tests/WindowTestSupport.h"
 #include "widgets/Application.h"
+#include "widgets/Buttons.h"
+#include "widgets/ImageView.h"
+#include "widgets/Look.h"
+#include "widgets/Placement.h"
 
 #include <QApplication>
 #include <QFontMetrics>

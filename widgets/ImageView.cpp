@@ -1,6 +1,9 @@
+#include "widgets/ImageView.h"
+
 #include "pictures/Bitmap.h"
+#include "pictures/Graphic.h"
 #include "widgets/Application.h"
-#include "widgets/Controls.h"
+#include "widgets/Placement.h"
 
 #include <QImage>
 #include <QMetaObject>
