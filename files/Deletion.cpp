@@ -1,4 +1,5 @@
-// Deleting the selected files from the disk and their entries from the list.
+// Moving the selected files to the Trash (or deleting them where there is none) and taking their
+// entries out of the list.
 #include "app/Unit1.h"
 
 #include "platform/FileSystem.h"
@@ -8,9 +9,9 @@
 void TForm1::N1Click(QObject*) {
     const std::vector<int> selected = RzListBox1->SelectedRows();
     for (const int row : selected)
-        DeleteFile(RzListBox1->Item(row));
+        MoveToTrash(RzListBox1->Item(row));
     // Only entries whose files are gone leave the list; one whose file is still there (it could
-    // not be deleted) stays selected, so the list never hides a file that exists. Survivors are
+    // not be moved) stays selected, so the list never hides a file that exists. Survivors are
     // deselected for the removal and selected again at their new places.
     std::vector<int> survivorsAfterRemoval;
     int removedSoFar = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <gio/gio.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,20 @@ bool NtfsOrder(const FoundEntry& a, const FoundEntry& b) {
                                      upperLess))
         return false;
     return a.name < b.name;
+}
+
+// Read-only for everyone, root included, as the read-only attribute was. A symbolic link counts
+// itself, whatever its target's bits.
+bool IsReadOnlyFile(const struct stat& status) {
+    return S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The Trash writes down the path it is given as the one to put the file back to, so the root's
+// "//name" is written as "/name", the path a file manager shows and restores.
+std::string WithSingleSlashes(std::string path) {
+    const auto doubled = [](char a, char b) { return a == '/' && b == '/'; };
+    path.erase(std::unique(path.begin(), path.end(), doubled), path.end());
+    return path;
 }
 
 struct DirCloser {
@@ -97,10 +112,22 @@ bool PathExists(const std::string& path) {
 
 bool DeleteFile(const std::string& path) {
     struct stat status {};
-    // Read-only for everyone, root included, as the read-only attribute was. A symbolic link is
-    // removed itself, whatever its target's bits.
-    if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (lstat(path.c_str(), &status) == 0 && IsReadOnlyFile(status))
         return false;
     return unlink(path.c_str()) == 0;
+}
+
+TrashOutcome MoveToTrash(const std::string& path) {
+    struct stat status {};
+    // unlink would refuse a directory, and the command never took one away; GIO would trash it.
+    if (lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode) || IsReadOnlyFile(status))
+        return TrashOutcome::Kept;
+    // The bytes go to GIO as they are, so a name that is not UTF-8 is trashed and recorded intact.
+    g_autoptr(GFile) file = g_file_new_for_path(WithSingleSlashes(path).c_str());
+    g_autoptr(GError) error = nullptr;
+    if (g_file_trash(file, nullptr, &error))
+        return TrashOutcome::Trashed;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
+        return DeleteFile(path) ? TrashOutcome::Deleted : TrashOutcome::Kept;
+    return TrashOutcome::Kept;
 }

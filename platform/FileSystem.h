@@ -33,3 +33,21 @@ bool PathExists(const std::string& path);
 // Removes the file at once (no recycle bin). Returns false when it could not be removed, among
 // others for a file with no write permission bit at all, which counts as read-only for every user.
 bool DeleteFile(const std::string& path);
+
+// What MoveToTrash did with a path.
+enum class TrashOutcome {
+    Trashed, // in the Trash, where the desktop lists it and can put it back
+    Deleted, // removed for ever: its file system keeps no Trash
+    Kept,    // not moved: see MoveToTrash for when
+};
+
+// Moves the file at `path` (a symbolic link itself, not its target) to the user's Trash as the
+// freedesktop.org Trash specification lays down: the home Trash, $XDG_DATA_HOME/Trash (by default
+// ~/.local/share/Trash), for a file on the home folder's file system, else the Trash at the top of
+// the file's own mount. The Trash records the file's original path, with a doubled "/" read as one
+// and the name's bytes kept as they are (valid UTF-8 or not), so the desktop puts it back under its
+// old name and folder. Where the file system has no Trash, the file is removed as DeleteFile does.
+// Kept: a directory, a file that DeleteFile counts read-only, a missing path, or a move or a
+// removal that failed; the file then stays where it was. GLib reads HOME and XDG_DATA_HOME once
+// in a process, where anything first asks it for those folders, and keeps what it read.
+TrashOutcome MoveToTrash(const std::string& path);
