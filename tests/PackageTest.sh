@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build folder, as `cpack -G DEB` there does, and checks what it
-# declares and what it would install: the program, a valid menu entry and the icon at every size.
+# declares and what it would install: the program, a valid menu entry that names it by its full path
+# and the icon at every size. Then checks the menu entry of a user's own install into a prefix with
+# a space in it, as `cmake --install BUILD_FOLDER --prefix ~/.local` makes it.
 #
 #   PackageTest.sh BUILD_FOLDER
 #
@@ -32,17 +34,18 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = corvantis ] || fail "the package is not named corvantis"
 # The dependencies' package names, one a line, without their versions.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/([^)]*)//; s/ //g')
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libstdc++6 libc6; do
-  grep -qxF "$library" <<<"$depends" || fail "$library is not among the dependencies:" $depends
+# Read off the program, beside the CJK font that the build adds (either of two will do).
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libglib2.0-0 libstdc++6 libc6 \
+  'fonts-wqy-microhei|fonts-noto-cjk'; do
+  grep -qxF "$package" <<<"$depends" || fail "$package is not among the dependencies:" $depends
 done
-[ "$(dpkg-deb -f "$deb" Recommends)" = fonts-wqy-microhei ] || fail "the CJK font is not recommended"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 [ -x "$root/usr/bin/corvantis" ] || fail "no /usr/bin/corvantis"
 entry=$root/usr/share/applications/corvantis.desktop
 desktop-file-validate "$entry" || fail "the menu entry is not valid"
-for line in Name=Corvantis Exec=corvantis Icon=corvantis 'Categories=Graphics;Photography;'; do
+for line in Name=Corvantis Exec=/usr/bin/corvantis Icon=corvantis 'Categories=Graphics;Photography;'; do
   grep -qxF "$line" "$entry" || fail "the menu entry lacks $line"
 done
 grep -q '^Name\[zh_CN\]=' "$entry" && grep -q '^Comment\[zh_CN\]=' "$entry" \
@@ -55,4 +58,15 @@ for size in 16 32 48 64 128 256; do
   read -r width height < <(od -An -tu4 --endian=big -j16 -N8 "$icon")
   [ "${width}x$height" = "${size}x$size" ] || fail "the $size-pixel icon is ${width}x$height"
 done
+
+# Quoted by the desktop entry specification, since the path holds a space.
+prefix="$work/a home/.local"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
+  || fail "cmake --install failed: $(cat "$work/install.log")"
+entry=$prefix/share/applications/corvantis.desktop
+desktop-file-validate "$entry" || fail "the installed menu entry is not valid"
+grep -qxF "Exec=\"$prefix/bin/corvantis\"" "$entry" \
+  || fail "the installed menu entry does not start $prefix/bin/corvantis: $(grep ^Exec= "$entry")"
+[ -x "$prefix/bin/corvantis" ] || fail "no $prefix/bin/corvantis"
+
 echo "PASS: $(basename "$deb") depends on" $depends
