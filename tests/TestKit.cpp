@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <glib.h>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -224,17 +225,58 @@ RootFile::~RootFile() {
         ::unlink(("/" + name_).c_str());
 }
 
-TemporaryHome::TemporaryHome() {
-    if (const char* home = std::getenv("HOME"))
-        savedHome_ = home;
-    ::setenv("HOME", Path().c_str(), 1);
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+// The folders GLib keeps for the whole process, read in a temporary folder of their own.
+struct TrashHome {
+    TemporaryFolder folder;
+    bool read = false;
+
+    TrashHome() {
+        const std::string data = folder.File("data");
+        const std::optional<std::string> home = Variable("HOME");
+        const std::optional<std::string> dataHome = Variable("XDG_DATA_HOME");
+        SetVariable("HOME", folder.Path());
+        SetVariable("XDG_DATA_HOME", data);
+        read = g_get_home_dir() == folder.Path() && g_get_user_data_dir() == data;
+        SetVariable("HOME", home);
+        SetVariable("XDG_DATA_HOME", dataHome);
+    }
+};
+
+} // namespace
+
+std::optional<std::string> EmptyTestTrash() {
+    static const TrashHome trashHome;
+    if (!trashHome.read) {
+        ADD_FAILURE() << "GLib read HOME or XDG_DATA_HOME before EmptyTestTrash (home "
+                      << g_get_home_dir() << ", data " << g_get_user_data_dir()
+                      << "): a deletion could reach the user's own Trash";
+        return std::nullopt;
+    }
+    const std::string trash = trashHome.folder.File("data/Trash");
+    fs::remove_all(trash);
+    return trash;
+}
+
+TemporaryHome::TemporaryHome() : savedHome_(Variable("HOME")) {
+    SetVariable("HOME", Path());
 }
 
 TemporaryHome::~TemporaryHome() {
-    if (savedHome_)
-        ::setenv("HOME", savedHome_->c_str(), 1);
-    else
-        ::unsetenv("HOME");
+    SetVariable("HOME", savedHome_);
 }
 
 } // namespace testkit

@@ -153,6 +153,16 @@ private:
     std::string reason_;
 };
 
+// The Trash that the files a test deletes go to, in place of the user's own. GLib reads HOME and
+// XDG_DATA_HOME once in a process, where anything first asks it for those folders, and keeps them.
+// So the first call points both at a temporary folder that lasts until the program ends, has GLib
+// read them there, and puts the variables back: the home Trash is then that folder's
+// data/Trash, on the file system of every temporary folder, whatever HOME a test sets later. Each
+// call empties that Trash and gives its path. When GLib had read the folders before the first
+// call, it fails the test and gives nothing, so the caller stops before deleting anything
+// (ASSERT_TRUE on the result in SetUp).
+std::optional<std::string> EmptyTestTrash();
+
 // While it lives, HOME names this temporary folder, empty at first; the old HOME comes back at
 // the end.
 class TemporaryHome : public TemporaryFolder {

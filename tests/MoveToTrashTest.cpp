@@ -1,0 +1,156 @@
+// MoveToTrash: the freedesktop.org Trash, its records, and what stays or is deleted instead.
+#include "platform/FileSystem.h"
+#include "tests/TestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Exists(const std::string& path) {
+    return fs::exists(fs::symlink_status(path));
+}
+
+// A folder of the test's own, on the file system of the Trash that its deletions reach.
+class MoveToTrashTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::optional<std::string> trash = testkit::EmptyTestTrash();
+        ASSERT_TRUE(trash);
+        trash_ = *trash;
+    }
+
+    std::string Trashed(const std::string& name) const { return trash_ + "/files/" + name; }
+    std::string TrashInfo(const std::string& name) const {
+        return ReadText(trash_ + "/info/" + name + ".trashinfo");
+    }
+    bool TrashIsEmpty() const { return !fs::exists(trash_) || fs::is_empty(trash_ + "/files"); }
+
+    testkit::TemporaryFolder folder_;
+    std::string trash_;
+};
+
+struct TrashedCase {
+    std::string name;
+    std::string fileName;   // the bytes of the file's name
+    std::string separator;  // between the folder and the name in the path given
+    std::string recordedAs; // the name as the Trash's record writes it, after the folder
+};
+
+class TrashedFileTest : public MoveToTrashTest, public testing::WithParamInterface<TrashedCase> {};
+
+TEST_P(TrashedFileTest, KeepsItsBytesAndRecordsWhereItCameFrom) {
+    const TrashedCase& c = GetParam();
+    const std::string content = "the file's own bytes";
+    WriteText(folder_.File(c.fileName), content);
+
+    EXPECT_EQ(MoveToTrash(folder_.Path() + c.separator + c.fileName), TrashOutcome::Trashed);
+    EXPECT_FALSE(Exists(folder_.File(c.fileName)));
+    EXPECT_EQ(ReadText(Trashed(c.fileName)), content);
+    const std::string info = TrashInfo(c.fileName);
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + folder_.Path() + "/" + c.recordedAs + "\n", 0), 0u)
+        << info;
+    EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TrashedFileTest,
+    testing::Values(TrashedCase{"Plain", "photo.jpg", "/", "photo.jpg"},
+                    TrashedCase{"GbkBytes", "\xB2\xE2\xCA\xD4.jpg", "/", "%B2%E2%CA%D4.jpg"},
+                    TrashedCase{"Utf8", "测试.jpg", "/", "%E6%B5%8B%E8%AF%95.jpg"},
+                    TrashedCase{"SpaceAndPercent", "a b 100%.jpg", "/", "a%20b%20100%25.jpg"},
+                    // As the file list joins the root: the record names the file's real place.
+                    TrashedCase{"DoubledSlash", "root.jpg", "//", "root.jpg"}),
+    testkit::RowName());
+
+struct KeptCase {
+    std::string name;
+    mode_t mode; // of the file; 0 for a folder
+    TrashOutcome outcome;
+};
+
+class PermissionTest : public MoveToTrashTest, public testing::WithParamInterface<KeptCase> {};
+
+// Root may write anything, but a file without a write bit is read-only to everyone here.
+TEST_P(PermissionTest, TrashesOnlyFilesWithAWriteBit) {
+    const KeptCase& c = GetParam();
+    const std::string path = folder_.MakeFile("photo.jpg", 0600);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+
+    EXPECT_EQ(MoveToTrash(path), c.outcome);
+    EXPECT_EQ(Exists(path), c.outcome == TrashOutcome::Kept);
+    EXPECT_EQ(Exists(Trashed("photo.jpg")), c.outcome == TrashOutcome::Trashed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PermissionTest,
+                         testing::Values(KeptCase{"ReadableByAll", 0444, TrashOutcome::Kept},
+                                         KeptCase{"OwnerReadOnly", 0400, TrashOutcome::Kept},
+                                         KeptCase{"NoBitsAtAll", 0000, TrashOutcome::Kept},
+                                         KeptCase{"GroupWriteOnly", 0020, TrashOutcome::Trashed},
+                                         KeptCase{"OwnerWrite", 0644, TrashOutcome::Trashed}),
+                         testkit::RowName());
+
+TEST_F(MoveToTrashTest, LeavesFoldersAndMissingFilesAlone) {
+    const std::string folder = folder_.MakeFolder("album.jpg");
+    folder_.MakeFile("album.jpg/inside.jpg");
+
+    EXPECT_EQ(MoveToTrash(folder), TrashOutcome::Kept);
+    EXPECT_EQ(MoveToTrash(folder_.File("missing.jpg")), TrashOutcome::Kept);
+    EXPECT_TRUE(Exists(folder + "/inside.jpg"));
+    EXPECT_TRUE(TrashIsEmpty());
+}
+
+TEST_F(MoveToTrashTest, TrashesALinkItselfWhateverItsTargetsBits) {
+    const std::string target = folder_.MakeFile("target.jpg", 0444);
+    const std::string link = folder_.File("link.jpg");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+
+    EXPECT_EQ(MoveToTrash(link), TrashOutcome::Trashed);
+    EXPECT_FALSE(Exists(link));
+    EXPECT_TRUE(fs::is_symlink(Trashed("link.jpg")));
+    EXPECT_TRUE(Exists(target));
+}
+
+// GIO keeps no Trash on the system's own mounts; /dev/shm is one, where the system has it mounted
+// apart from the temporary folders.
+TEST_F(MoveToTrashTest, DeletesWhereTheFileSystemHasNoTrash) {
+    struct stat shm {};
+    struct stat temporary {};
+    if (::stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode) || ::access("/dev/shm", W_OK) != 0 ||
+        ::stat(folder_.Path().c_str(), &temporary) != 0 || shm.st_dev == temporary.st_dev)
+        GTEST_SKIP() << "no writable /dev/shm mounted apart from the temporary folders";
+    std::string path = "/dev/shm/corvantis-test-XXXXXX.jpg";
+    const int fd = ::mkstemps(path.data(), 4);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const TrashOutcome outcome = MoveToTrash(path);
+    const bool left = Exists(path);
+    ::unlink(path.c_str());
+    EXPECT_EQ(outcome, TrashOutcome::Deleted);
+    EXPECT_FALSE(left);
+    EXPECT_TRUE(TrashIsEmpty());
+}
+
+} // namespace
