@@ -16,6 +16,15 @@
 // jerror.h after jpeglib.h, which it needs.
 #include <jerror.h>
 
+// The codes the program names are those of the library it is built with; a libjpeg built with
+// another API's message list numbers them differently.
+static_assert(JpegErrorCodes::ImageTooBig == JERR_IMAGE_TOO_BIG, "libjpeg's message list differs");
+static_assert(JpegErrorCodes::InputEmpty == JERR_INPUT_EMPTY, "libjpeg's message list differs");
+static_assert(JpegErrorCodes::NoQuantTable == JERR_NO_QUANT_TABLE,
+              "libjpeg's message list differs");
+static_assert(JpegErrorCodes::NoSoi == JERR_NO_SOI, "libjpeg's message list differs");
+static_assert(MaxJpegSide == JPEG_MAX_DIMENSION, "libjpeg's largest side differs");
+
 namespace {
 
 // libjpeg's error manager with the place its fatal errors jump back to. Standard layout with the
@@ -370,5 +379,5 @@ std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, const JpegEncodeOpti
 
 void RequireEncodableSize(int width, int height) {
     if (width > MaxJpegSide || height > MaxJpegSide)
-        throw EJPEG(JERR_IMAGE_TOO_BIG);
+        throw EJPEG(JpegErrorCodes::ImageTooBig);
 }
