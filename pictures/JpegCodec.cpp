@@ -288,10 +288,12 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
         jpeg_calc_output_dimensions(info);
     });
     const bool cmyk = info->out_color_space == JCS_CMYK;
+    const TPixelFormat format = quantise ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
+    const int width = static_cast<int>(info->output_width);
+    const int height = static_cast<int>(info->output_height);
     const std::uint64_t pixels = std::uint64_t{info->image_width} * info->image_height;
-    const std::uint64_t pixelBytes =
-        std::uint64_t{info->output_width} * info->output_height * (quantise ? 1 : 3);
-    if (pixels > MaxDecodePixelsFor(bytes.size()) || pixelBytes > MaxBitmapBytes)
+    if (pixels > MaxDecodePixelsFor(bytes.size()) ||
+        TBitmap::PixelBytesFor(width, height, format) > MaxBitmapBytes)
         throw EOutOfMemory();
 
     // For a file of several scans this reads them all into libjpeg's coefficients.
@@ -299,11 +301,10 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     if (steps.beforePixels)
         steps.beforePixels();
     TBitmap decoded;
-    decoded.SetPixelFormat(quantise ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
+    decoded.SetPixelFormat(format);
     // Every row is written below: libjpeg makes up the rows of data that ends early, and a decode
     // that stops short fails in jpeg_finish_decompress.
-    decoded.SetSizeForOverwrite(static_cast<int>(info->output_width),
-                                static_cast<int>(info->output_height));
+    decoded.SetSizeForOverwrite(width, height);
     if (quantise)
         decoded.SetPalette(PaletteOf(*info));
 
