@@ -99,7 +99,6 @@ public:
 class EOutOfResources : public Exception {
 public:
     EOutOfResources() : Exception(Texts::OutOfResources) {}
-    using Exception::Exception;
 };
 
 // The system's description of an errno value, as the platform words it for the user.
