@@ -258,6 +258,14 @@ void CmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::size_t pixels) 
             bgr[2 - channel] = static_cast<std::uint8_t>((cmyk[channel] * cmyk[3] + 127) / 255);
 }
 
+// Reads the header of the stream in `bytes`. The memory source never suspends: past the end of
+// the bytes it supplies an end-of-image marker (with a warning), so no libjpeg call on it returns
+// for want of data.
+void ReadHeaderFrom(std::span<const std::uint8_t> bytes, jpeg_decompress_struct& info) {
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+}
+
 } // namespace
 
 JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes) {
@@ -265,8 +273,7 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes) {
     j_decompress_ptr info = decompressor.Info();
     JpegHeader header;
     decompressor.Run([&] {
-        jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(info, TRUE);
+        ReadHeaderFrom(bytes, *info);
         header.hasMultipleScans = jpeg_has_multiple_scans(info);
     });
     header.width = static_cast<int>(info->image_width);
@@ -282,8 +289,7 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     j_decompress_ptr info = decompressor.Info();
     bool quantise = false;
     decompressor.Run([&] {
-        jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(info, TRUE);
+        ReadHeaderFrom(bytes, *info);
         quantise = ApplyOptions(options, *info);
         jpeg_calc_output_dimensions(info);
     });
@@ -302,8 +308,8 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
         steps.beforePixels();
     TBitmap decoded;
     decoded.SetPixelFormat(format);
-    // Every row is written below: libjpeg makes up the rows of data that ends early, and a decode
-    // that stops short fails in jpeg_finish_decompress.
+    // Every row is written below, libjpeg making up the rows of data that ends early, or the
+    // decode fails.
     decoded.SetSizeForOverwrite(width, height);
     if (quantise)
         decoded.SetPalette(PaletteOf(*info));
@@ -313,17 +319,15 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     const std::size_t rowBytes = decoded.RowBytes();
     // Bands of rows, so that a caller's step runs while they are fresh.
     constexpr JDIMENSION BandRows = 16;
-    bool stalled = false;
-    while (info->output_scanline < info->output_height && !stalled) {
+    while (info->output_scanline < info->output_height) {
         decompressor.Run([&] {
             const JDIMENSION end = std::min(info->output_height, info->output_scanline + BandRows);
             while (info->output_scanline < end) {
                 std::uint8_t* row = firstRow + rowBytes * info->output_scanline;
                 JSAMPROW target = cmyk ? cmykRow.data() : row;
-                if (jpeg_read_scanlines(info, &target, 1) != 1) {
-                    stalled = true;
-                    break;
-                }
+                // Each call gives its row, as the memory source never suspends (ReadHeaderFrom).
+                if (jpeg_read_scanlines(info, &target, 1) != 1)
+                    ERREXIT(info, JERR_CANT_SUSPEND);
                 if (cmyk)
                     CmykToBgr(cmykRow.data(), row, info->output_width);
             }
