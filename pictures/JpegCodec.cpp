@@ -80,7 +80,9 @@ template <typename Step> bool Completes(ErrorState& state, Step& step) {
     throw EJPEG(code);
 }
 
-// Called by libjpeg while it absorbs the scans of a multi-scan file, before each step of input.
+// libjpeg's progress monitor, called before each step of its work: of input while it absorbs the
+// scans of a multi-scan file, and of output (every jpeg_read_scanlines). Counts every scan as it
+// begins, and ends the decode as a fatal error would once the scans pass their limits.
 void LimitScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     ErrorState& state = StateOf(info);
@@ -138,7 +140,8 @@ private:
     Struct info_{};
 };
 
-// A decompressor whose working memory and number of scans are limited.
+// A decompressor whose working memory and number of scans are limited, and whose coefficients of
+// a multi-scan file come from the kept large blocks.
 class Decompressor : public JpegObject<jpeg_decompress_struct> {
 public:
     Decompressor() {

@@ -1,5 +1,6 @@
-// JPEG decoding and encoding over libjpeg, from and to memory. This is the one place that sees
-// libjpeg's error handling: its fatal errors leave here as exceptions, its warnings are ignored.
+// JPEG decoding and encoding over libjpeg, from and to memory. This is the one place where
+// libjpeg's fatal errors become exceptions, those that CoefficientArrays raises through libjpeg
+// included; its warnings are ignored.
 #pragma once
 
 #include "pictures/Bitmap.h"

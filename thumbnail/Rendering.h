@@ -11,8 +11,8 @@
 #include <string>
 
 // Scales the full-size view's picture into `thumbnailGraphic` (the thumbnail view's graphic) at
-// the width that `widthText` gives (ThumbnailWidth) and the height that keeps the picture's
-// proportions (AspectRatio, ThumbnailHeight), with StretchBitmap. The thumbnail graphic keeps its
+// the width that `widthText` gives and the height that keeps the picture's proportions
+// (ThumbnailSizeFor), with StretchBitmap. The thumbnail graphic keeps its
 // object and its settings (the progressive-encoding flag included) and sends no change notice; it
 // is left with no compressed data and the thumbnail as its bitmap. The full-size view is not
 // changed. Throws, leaving `thumbnailGraphic` as it was:
