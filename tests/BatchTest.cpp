@@ -2,8 +2,8 @@
 #include "pictures/JPEGImage.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "tests/PicturesTestSupport.h"
-#include "tests/WindowTestSupport.h"
+#include "tests/PictureFixtures.h"
+#include "tests/WindowFixtures.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #include "app/Unit1.h"
-#include "tests/WindowTestSupport.h"
+#include "tests/WindowFixtures.h"
 #include "widgets/Application.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "pictures/JpegCodec.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
-#include "tests/PicturesTestSupport.h"
+#include "tests/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "tests/PicturesTestSupport.h"
+#include "tests/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The thumbnail's size arithmetic and the halftone stretch.
 #include "pictures/Bitmap.h"
 #include "platform/Exceptions.h"
-#include "tests/PicturesTestSupport.h"
+#include "tests/PictureFixtures.h"
 #include "tests/TestKit.h"
 #include "thumbnail/StretchBitmap.h"
 #include "thumbnail/ThumbnailSize.h"

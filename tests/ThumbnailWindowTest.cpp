@@ -3,7 +3,7 @@
 #include "pictures/Bitmap.h"
 #include "pictures/JPEGImage.h"
 #include "platform/Exceptions.h"
-#include "tests/WindowTestSupport.h"
+#include "tests/WindowFixtures.h"
 #include "widgets/Application.h"
 
 #include <gtest/gtest.h>

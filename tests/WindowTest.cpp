@@ -2,7 +2,7 @@
 #include "pictures/JPEGImage.h"
 #include "platform/Exceptions.h"
 #include "resources/Resources.h"
-#include "tests/WindowTestSupport.h"
+#include "tests/WindowFixtures.h"
 #include "widgets/Application.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "tests/PicturesTestSupport.h"
+#include "tests/PictureFixtures.h"
 
 #include <cstdint>
 #include <map>

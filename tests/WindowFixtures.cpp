@@ -1,4 +1,4 @@
-#include "tests/WindowTestSupport.h"
+#include "tests/WindowFixtures.h"
 
 #include <QTest>
 
