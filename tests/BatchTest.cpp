@@ -559,7 +559,7 @@ void PrintTo(const AheadCase& c, std::ostream* out) {
 
 // What the user is shown at one box: the box and the state of the window behind it.
 struct Moment {
-    window_test::Box box;
+    application_test::Box box;
     int focus;
     std::string status;
     std::string memo;

@@ -24,7 +24,7 @@
 
 namespace {
 
-using WithApplication = window_test::ApplicationTest;
+using WithApplication = application_test::ApplicationTest;
 using window_test::WindowTest;
 
 std::unique_ptr<TBitmap> Bitmap(int width, int height) {
