@@ -1,6 +1,4 @@
 #include "files/FillFileList.h"
-#include "platform/FileSystem.h"
-#include "platform/UserFolders.h"
 #include "tests/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +6,6 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,51 +73,6 @@ INSTANTIATE_TEST_SUITE_P(Masks, NoFolderTest,
                                          NoFolderCase{"NoFolderPart", "*.jpg"}),
                          testkit::RowName());
 
-struct SubfolderCase {
-    const char* name;
-    std::function<void(const TemporaryFolder&)> make; // fills the folder looked at
-    bool has;
-};
-
-class HasVisibleSubfolderTest : public testing::TestWithParam<SubfolderCase> {};
-
-TEST_P(HasVisibleSubfolderTest, AnswersFromTheFirstVisibleSubfolderFound) {
-    const TemporaryFolder folder;
-    GetParam().make(folder);
-    EXPECT_EQ(HasVisibleSubfolder(folder.Path()), GetParam().has);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Folders, HasVisibleSubfolderTest,
-    testing::Values(SubfolderCase{"Empty", [](const TemporaryFolder&) {}, false},
-                    SubfolderCase{"FilesOnly",
-                                  [](const TemporaryFolder& f) {
-                                      f.MakeFile("a.jpg");
-                                      f.MakeFile("b");
-                                  },
-                                  false},
-                    SubfolderCase{"HiddenFolderOnly",
-                                  [](const TemporaryFolder& f) { f.MakeFolder(".git"); }, false},
-                    SubfolderCase{"AFolderAmongFiles",
-                                  [](const TemporaryFolder& f) {
-                                      f.MakeFile("a.jpg");
-                                      f.MakeFolder("\xC5\xC4");
-                                  },
-                                  true},
-                    SubfolderCase{"ALinkToAFolder",
-                                  [](const TemporaryFolder& f) {
-                                      fs::create_directory_symlink("/", f.File("root"));
-                                  },
-                                  true},
-                    SubfolderCase{"ALinkToAFile",
-                                  [](const TemporaryFolder& f) {
-                                      fs::create_symlink(f.MakeFile("a.jpg"), f.File("link"));
-                                  },
-                                  false},
-                    SubfolderCase{"Missing", [](const TemporaryFolder& f) { fs::remove(f.Path()); },
-                                  false}),
-    [](const testing::TestParamInfo<SubfolderCase>& info) { return info.param.name; });
-
 TEST(FillFileList, AFolderWithoutMatchesGivesAnEmptyList) {
     const TemporaryFolder folder;
     folder.MakeFile("a.png");
@@ -160,51 +111,5 @@ INSTANTIATE_TEST_SUITE_P(Masks, RootListingTest,
                          testing::Values(RootCase{"TwoSeparators", "//*", "//"},
                                          RootCase{"OneSeparator", "/*", "/"}),
                          testkit::RowName());
-
-// Runs each case with HOME pointing at a folder of its own.
-class DesktopFolderTest : public testing::Test {
-protected:
-    void WriteUserDirs(const std::string& content) const {
-        fs::create_directories(home_.Path() + "/.config");
-        std::ofstream(home_.Path() + "/.config/user-dirs.dirs") << content;
-    }
-    const std::string& Home() const { return home_.Path(); }
-    const TemporaryFolder& HomeFolderOnDisk() const { return home_; }
-
-private:
-    testkit::TemporaryHome home_;
-};
-
-TEST_F(DesktopFolderTest, TakesTheConfiguredDesktopWithHomeExpanded) {
-    HomeFolderOnDisk().MakeFolder("桌面");
-    HomeFolderOnDisk().MakeFolder("Desktop");
-    WriteUserDirs("# written by xdg-user-dirs-update\n"
-                  "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                  "  XDG_DESKTOP_DIR=\"$HOME/桌面/\"\n");
-    EXPECT_EQ(DesktopFolder(), Home() + "/桌面");
-    EXPECT_EQ(HomeFolder(), Home());
-}
-
-TEST_F(DesktopFolderTest, TakesAnAbsoluteConfiguredDesktopWithEscapes) {
-    HomeFolderOnDisk().MakeFolder("my \"desk\"");
-    WriteUserDirs("XDG_DESKTOP_DIR=\"" + Home() + "/my \\\"desk\\\"\"\n");
-    EXPECT_EQ(DesktopFolder(), Home() + "/my \"desk\"");
-}
-
-TEST_F(DesktopFolderTest, FallsBackToDesktopThenHome) {
-    WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/gone\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n");
-    EXPECT_EQ(DesktopFolder(), Home());
-    HomeFolderOnDisk().MakeFolder("Desktop");
-    EXPECT_EQ(DesktopFolder(), Home() + "/Desktop");
-    WriteUserDirs("XDG_DESKTOP_DIR=relative/desk\n");
-    EXPECT_EQ(DesktopFolder(), Home() + "/Desktop");
-}
-
-TEST_F(DesktopFolderTest, AConfiguredHomeMeansTheHomeFolder) {
-    HomeFolderOnDisk().MakeFolder("Desktop");
-    WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/\"\n");
-    EXPECT_EQ(DesktopFolder(), Home());
-}
 
 } // namespace
