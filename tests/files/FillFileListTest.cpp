@@ -1,3 +1,4 @@
+// FillFileList: the JPEG files of a folder mask in search order, whatever bytes their names hold.
 #include "files/FillFileList.h"
 #include "tests/TestKit.h"
 

@@ -1,3 +1,4 @@
+// The listing handler, ShellTreeView1Click: a click in the tree lists the folder's JPEG files.
 #include "app/Unit1.h"
 #include "tests/WindowFixtures.h"
 #include "widgets/Application.h"
