@@ -76,6 +76,14 @@ RgbImage RgbOf(const TBitmap& bitmap) {
     return image;
 }
 
+void Render(TJPEGImage& thumbnail, int width, int height) {
+    TBitmap bitmap;
+    FillBitmap(bitmap, TestImage(width, height, 3, 21), TPixelFormat::pfDevice);
+    TJPEGImage wrapped;
+    wrapped.Assign(&bitmap);
+    thumbnail.Assign(&wrapped);
+}
+
 Bytes WithRepeatedFirstScan(const Bytes& jpeg, int copies) {
     const std::vector<std::size_t> scans = ScanOffsets(jpeg);
     std::size_t end = scans[0] + 2;

@@ -1,7 +1,10 @@
-// Fixtures for the tests of bitmaps: bitmaps filled from test images and read back.
+// Fixtures for the tests of pictures: bitmaps filled from test images and read back, a graphic kind
+// no picture takes, and a thumbnail as a rendering leaves it.
 #pragma once
 
 #include "pictures/Bitmap.h"
+#include "pictures/Graphic.h"
+#include "pictures/JPEGImage.h"
 #include "tests/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +39,25 @@ RgbImage TestPaletteImage(int width, int height, unsigned seed);
 void FillBitmap(TBitmap& bitmap, const RgbImage& image, TPixelFormat format);
 // The bitmap's pixels as red, green, blue, whatever its format.
 RgbImage RgbOf(const TBitmap& bitmap);
+
+// A thumbnail as a rendering leaves it: a picture holding the pixels of a test image of that size
+// and no bytes.
+void Render(TJPEGImage& thumbnail, int width, int height);
+
+// A graphic kind that neither a bitmap nor a JPEG picture can take.
+class TMetafile : public TGraphic {
+public:
+    const char* ClassName() const override { return "TMetafile"; }
+    int Width() const override { return 0; }
+    int Height() const override { return 0; }
+    void LoadFromFile(const std::string&) override {}
+    void SaveToFile(const std::string&) override {}
+    void Assign(const TGraphic*) override {}
+    const TBitmap& DrawingBitmap() override { return empty_; }
+
+private:
+    TBitmap empty_;
+};
 
 // A hostile file made from a small real one (see also WithClaimedSize): a multi-scan stream whose
 // first scan comes `copies` more times.
