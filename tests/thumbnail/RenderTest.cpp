@@ -1,4 +1,4 @@
-// The rendering handler on the main window: which views and which field it works with.
+// The rendering handler Button1Click on the main window: which views and which field it uses.
 #include "app/Unit1.h"
 #include "pictures/Bitmap.h"
 #include "pictures/JPEGImage.h"
