@@ -76,6 +76,12 @@ RgbImage RgbOf(const TBitmap& bitmap) {
     return image;
 }
 
+std::unique_ptr<TBitmap> BlackBitmap(int width, int height) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(width, height);
+    return bitmap;
+}
+
 void Render(TJPEGImage& thumbnail, int width, int height) {
     TBitmap bitmap;
     FillBitmap(bitmap, TestImage(width, height, 3, 21), TPixelFormat::pfDevice);

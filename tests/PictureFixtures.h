@@ -1,5 +1,5 @@
-// Fixtures for the tests of pictures: bitmaps filled from test images and read back, a graphic kind
-// no picture takes, and a thumbnail as a rendering leaves it.
+// Fixtures for the tests of pictures and of the views that show them: bitmaps filled from test
+// images and read back, a graphic kind no picture takes, and a thumbnail as a rendering leaves it.
 #pragma once
 
 #include "pictures/Bitmap.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace pictures_test {
@@ -39,6 +40,9 @@ RgbImage TestPaletteImage(int width, int height, unsigned seed);
 void FillBitmap(TBitmap& bitmap, const RgbImage& image, TPixelFormat format);
 // The bitmap's pixels as red, green, blue, whatever its format.
 RgbImage RgbOf(const TBitmap& bitmap);
+
+// A black bitmap of that size in the device format, as a view's picture.
+std::unique_ptr<TBitmap> BlackBitmap(int width, int height);
 
 // A thumbnail as a rendering leaves it: a picture holding the pixels of a test image of that size
 // and no bytes.
