@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-packages.sh g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libgtest-dev
 [ -f build-tsan/build.ninja ] ||
   cmake -S . -B build-tsan -G Ninja -DCORVANTIS_TSAN=ON -DCORVANTIS_BUILD_BENCHMARKS=OFF
-programs=(thumbnail_tests command_tests)
+programs=(thumbnail_tests thumbnail_window_tests)
 cmake --build build-tsan --target "${programs[@]}"
 # Qt and libjpeg are not built with the sanitizer: what the C library does on their behalf (Qt's
 # own thread pool allocating and freeing with atomics the sanitizer cannot see) is left out, while

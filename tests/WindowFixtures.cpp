@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+
 namespace window_test {
 
 void WindowTest::SetUp() {
@@ -30,6 +33,35 @@ std::vector<int> WindowTest::SelectedRows() const {
 void WindowTest::ListFolder(const std::string& folder) {
     form_->ShellTreeView1->SelectPath(folder);
     form_->ShellTreeView1Click(nullptr);
+}
+
+void PhotoFolderTest::SetUp() {
+    WindowTest::SetUp();
+    photos_ = desktop_ + "/photos";
+    std::filesystem::create_directories(photos_);
+}
+
+std::string PhotoFolderTest::Photo(const std::string& name) const {
+    return photos_ + "/" + name;
+}
+
+void PhotoFolderTest::WriteJpeg(const std::string& name, int width, int height, bool progressive) {
+    testkit::WriteJpeg(Photo(name), testkit::TestImage(width, height, 3, width + height),
+                       progressive ? "-quality 90 -progressive" : "-quality 90");
+}
+
+void PhotoFolderTest::WriteText(const std::string& name, const std::string& content) {
+    std::ofstream(Photo(name), std::ios::binary) << content;
+}
+
+void PhotoFolderTest::ClickEntry(int row, Qt::KeyboardModifiers modifiers) {
+    TRzListBox& list = *form_->RzListBox1;
+    const QRect rect = list.visualItemRect(list.item(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+bool PhotoFolderTest::Exists(const std::string& name) const {
+    return std::filesystem::exists(Photo(name));
 }
 
 } // namespace window_test
