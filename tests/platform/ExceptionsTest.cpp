@@ -1,5 +1,4 @@
-// The fixed texts of the Exception family and the full stop rule of the error report
-// (ErrorReportText).
+// The Exception family's fixed texts, and the full stop rule of the error report (ErrorReportText).
 #include "platform/Exceptions.h"
 #include "tests/TestKit.h"
 

@@ -1,5 +1,4 @@
-// The home and desktop folders (UserFolders): the desktop as user-dirs.dirs configures it, and
-// where it falls back to.
+// UserFolders: the desktop folder as user-dirs.dirs configures it, and where it falls back to.
 #include "platform/UserFolders.h"
 #include "tests/TestKit.h"
 
