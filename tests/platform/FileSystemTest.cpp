@@ -1,4 +1,4 @@
-// MoveToTrash: the freedesktop.org Trash, its records, and what stays or is deleted instead.
+// The file-system queries (HasVisibleSubfolder) and the move to the Trash (MoveToTrash).
 #include "platform/FileSystem.h"
 #include "tests/TestKit.h"
 
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +17,55 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using testkit::TemporaryFolder;
+
+struct SubfolderCase {
+    const char* name;
+    std::function<void(const TemporaryFolder&)> make; // fills the folder looked at
+    bool has;
+};
+
+class HasVisibleSubfolderTest : public testing::TestWithParam<SubfolderCase> {};
+
+TEST_P(HasVisibleSubfolderTest, AnswersFromTheFirstVisibleSubfolderFound) {
+    const TemporaryFolder folder;
+    GetParam().make(folder);
+    EXPECT_EQ(HasVisibleSubfolder(folder.Path()), GetParam().has);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, HasVisibleSubfolderTest,
+    testing::Values(SubfolderCase{"Empty", [](const TemporaryFolder&) {}, false},
+                    SubfolderCase{"FilesOnly",
+                                  [](const TemporaryFolder& f) {
+                                      f.MakeFile("a.jpg");
+                                      f.MakeFile("b");
+                                  },
+                                  false},
+                    SubfolderCase{"HiddenFolderOnly",
+                                  [](const TemporaryFolder& f) { f.MakeFolder(".git"); }, false},
+                    SubfolderCase{"AFolderAmongFiles",
+                                  [](const TemporaryFolder& f) {
+                                      f.MakeFile("a.jpg");
+                                      f.MakeFolder("\xC5\xC4");
+                                  },
+                                  true},
+                    SubfolderCase{"ALinkToAFolder",
+                                  [](const TemporaryFolder& f) {
+                                      fs::create_directory_symlink("/", f.File("root"));
+                                  },
+                                  true},
+                    SubfolderCase{"ALinkToAFile",
+                                  [](const TemporaryFolder& f) {
+                                      fs::create_symlink(f.MakeFile("a.jpg"), f.File("link"));
+                                  },
+                                  false},
+                    SubfolderCase{"Missing", [](const TemporaryFolder& f) { fs::remove(f.Path()); },
+                                  false}),
+    [](const testing::TestParamInfo<SubfolderCase>& info) { return info.param.name; });
+
+// ---- MoveToTrash ------------------------------------------------------------------------------
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,7 +97,7 @@ protected:
     }
     bool TrashIsEmpty() const { return !fs::exists(trash_) || fs::is_empty(trash_ + "/files"); }
 
-    testkit::TemporaryFolder folder_;
+    TemporaryFolder folder_;
     std::string trash_;
 };
 
