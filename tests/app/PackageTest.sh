@@ -45,7 +45,8 @@ dpkg-deb -x "$deb" "$root"
 [ -x "$root/usr/bin/corvantis" ] || fail "no /usr/bin/corvantis"
 entry=$root/usr/share/applications/corvantis.desktop
 desktop-file-validate "$entry" || fail "the menu entry is not valid"
-for line in Name=Corvantis Exec=/usr/bin/corvantis Icon=corvantis 'Categories=Graphics;Photography;'; do
+for line in Name=Corvantis Exec=/usr/bin/corvantis Icon=corvantis \
+  'Categories=Graphics;Photography;'; do
   grep -qxF "$line" "$entry" || fail "the menu entry lacks $line"
 done
 grep -q '^Name\[zh_CN\]=' "$entry" && grep -q '^Comment\[zh_CN\]=' "$entry" \
