@@ -1,11 +1,11 @@
 #include "widgets/RzListBox.h"
 
 #include "widgets/BusyCursor.h"
+#include "widgets/DisplayText.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -156,8 +156,10 @@ TRzListBox::TRzListBox(QWidget* parent) : QListWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    // An entry too wide for the list is read from its hint, not by scrolling sideways.
+    // An entry too wide for the list is read from its hint, not by scrolling sideways. Cut short,
+    // it loses its start: the file name, where entries differ, stays in view.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideLeft);
     const auto touched = [this] { selectionTouched_ = true; };
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, touched);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, touched);
@@ -181,7 +183,7 @@ void TRzListBox::ReplaceAll(const std::vector<std::string>& entries) {
     QListWidget::clear();
     for (const std::string& entry : entries) {
         const QByteArray bytes = QByteArray::fromStdString(entry);
-        auto* listed = new QListWidgetItem(QFile::decodeName(bytes));
+        auto* listed = new QListWidgetItem(DisplayText(entry));
         listed->setData(kBytesRole, bytes);
         addItem(listed);
     }
