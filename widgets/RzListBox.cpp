@@ -64,6 +64,8 @@ public:
     // right of the entry's left edge, as the list draws it.
     void ShowOver(const QString& text, const QFont& font, const QRect& entry, int textLeft) {
         text_ = text;
+        // Read aloud by assistive tools as the text it shows.
+        setAccessibleName(text);
         textLeft_ = textLeft;
         setFont(font);
         const int width = textLeft + QFontMetrics(font).horizontalAdvance(text) + textLeft;
