@@ -2,8 +2,6 @@
 
 #include <iconv.h>
 
-#include <cerrno>
-
 namespace {
 
 // One conversion state of the C library, closed however its owner ends.
