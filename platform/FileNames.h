@@ -1,6 +1,7 @@
 // The parts of a path. "/" is the only separator, and "." starts an extension. A byte scan is sound
 // for both: "/" (0x2F) and "." (0x2E) lie below every UTF-8 continuation byte (0x80 and up) and
-// every GBK trail byte (0x40 and up), so neither can be part of a multi-byte character.
+// every GBK trail byte (0x40 and up), and are not among the digits (0x30 to 0x39) that GB18030's
+// four-byte characters hold, so neither can be part of a multi-byte character.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
-// The program's fixed texts, each under its name: every exception message and every text of a box,
-// the folder dialog and the status bar. The code names a text and never spells it out, so a wording
-// is changed here alone. A "%s" or "%d" is filled in with Format, in the order the text reads.
+// The program's fixed texts, each under its name: every exception message, every text of a box,
+// the folder dialog and the status bar, and the suffix of a thumbnail's name. The code names a text
+// and never spells it out, so a wording is changed here alone. A "%s" or "%d" is filled in with
+// Format, in the order the text reads.
 #pragma once
 
 namespace Texts {
@@ -39,5 +40,10 @@ inline constexpr char OperationDone[] = "操作完成!";
 inline constexpr char OperationCancelled[] = "操作已取消!";
 inline constexpr char ChooseFolderTitle[] = "请选择相应文件夹";
 inline constexpr char ThumbnailSizeStatus[] = "缩图大小尺寸:"; // then width "x" height
+
+// The suffix a thumbnail's name carries before the extension, in UTF-8 and, for a source whose
+// name is GBK (GB18030) bytes, in GBK, so that the whole name reads in one encoding.
+inline constexpr char ThumbnailSuffix[] = "缩图";
+inline constexpr char ThumbnailSuffixGbk[] = "\xCB\xF5\xCD\xBC"; // 缩图
 
 } // namespace Texts

@@ -1,13 +1,21 @@
 #include "thumbnail/ThumbnailFileName.h"
 
 #include "platform/FileNames.h"
+#include "platform/TextEncoding.h"
+#include "platform/Texts.h"
 
 std::string ThumbnailFileName(const std::string& sourcePath) {
+    // Byte scans for the last "/" and ".": neither byte is ever part of a UTF-8 or a GBK (GB18030)
+    // character, so the base name ends where a character does in either encoding.
     const std::string extension = ExtractFileExt(sourcePath);
     const std::string fileName = ExtractFileName(sourcePath);
     // The extension is always a tail of the file name.
     const std::string baseName = fileName.substr(0, fileName.size() - extension.size());
-    return baseName + "缩图" + extension;
+    // The suffix in the encoding the source's name is read in, so the thumbnail's name reads right
+    // wherever the source's does.
+    const char* suffix = EncodingOf(fileName) == NameEncoding::Gb18030 ? Texts::ThumbnailSuffixGbk
+                                                                       : Texts::ThumbnailSuffix;
+    return baseName + suffix + extension;
 }
 
 std::string ThumbnailDestination(const std::string& folder, const std::string& fileName) {

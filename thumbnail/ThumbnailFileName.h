@@ -3,10 +3,12 @@
 
 #include <string>
 
-// The thumbnail's bare file name for a source path: the source's base name, then "缩图", then its
-// extension (from the last "." of the file name, kept exactly as it is; none when the name has no
-// "."). Pure and total: it touches no file and gives a result for any string. The suffix is never
-// looked for, so a thumbnail's own name gains it again.
+// The thumbnail's bare file name for a source path: the source's base name, then the suffix "缩图",
+// then its extension (from the last "." of the file name, kept exactly as it is; none when the name
+// has no "."). The suffix is Texts::ThumbnailSuffixGbk when EncodingOf (platform/TextEncoding.h)
+// reads the source's file name as GB18030, else Texts::ThumbnailSuffix (UTF-8). Pure and total: it
+// touches no file and gives a result for any string. The suffix is never looked for, so a
+// thumbnail's own name gains it again.
 std::string ThumbnailFileName(const std::string& sourcePath);
 
 // The path a thumbnail is saved under: JoinPath(folder, fileName), so the root gives "//name".

@@ -1,6 +1,7 @@
 #include "widgets/FolderDialog.h"
 
 #include "platform/Texts.h"
+#include "widgets/DisplayText.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -38,12 +39,13 @@ TFolderDialog::TFolderDialog(QWidget* owner, const std::string& title)
 }
 
 void TFolderDialog::ShowSelectedFolder() {
-    shownPath_ = QFile::decodeName(QByteArray::fromStdString(tree_->Path()));
+    shownPath_ = DisplayText(tree_->Path());
     field_->setText(shownPath_);
 }
 
 std::string TFolderDialog::ChosenFolder() const {
-    // The shown text of a name that is not valid UTF-8 no longer holds its bytes.
+    // The shown text of a name that is not valid UTF-8 no longer holds its bytes, decoded from
+    // GB18030 or not: the field gives them back only while it shows the selected folder.
     if (field_->text() == shownPath_)
         return tree_->Path();
     return QFile::encodeName(field_->text()).toStdString();

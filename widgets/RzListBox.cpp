@@ -1,11 +1,11 @@
 #include "widgets/RzListBox.h"
 
 #include "widgets/BusyCursor.h"
+#include "widgets/DisplayText.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -64,6 +64,8 @@ public:
     // right of the entry's left edge, as the list draws it.
     void ShowOver(const QString& text, const QFont& font, const QRect& entry, int textLeft) {
         text_ = text;
+        // Read aloud by assistive tools as the text it shows.
+        setAccessibleName(text);
         textLeft_ = textLeft;
         setFont(font);
         const int width = textLeft + QFontMetrics(font).horizontalAdvance(text) + textLeft;
@@ -156,8 +158,10 @@ TRzListBox::TRzListBox(QWidget* parent) : QListWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    // An entry too wide for the list is read from its hint, not by scrolling sideways.
+    // An entry too wide for the list is read from its hint, not by scrolling sideways. Cut short,
+    // it loses its start: the file name, where entries differ, stays in view.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideLeft);
     const auto touched = [this] { selectionTouched_ = true; };
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, touched);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, touched);
@@ -181,7 +185,7 @@ void TRzListBox::ReplaceAll(const std::vector<std::string>& entries) {
     QListWidget::clear();
     for (const std::string& entry : entries) {
         const QByteArray bytes = QByteArray::fromStdString(entry);
-        auto* listed = new QListWidgetItem(QFile::decodeName(bytes));
+        auto* listed = new QListWidgetItem(DisplayText(entry));
         listed->setData(kBytesRole, bytes);
         addItem(listed);
     }

@@ -1,13 +1,14 @@
 // The multi-select file list. Each entry keeps its text as bytes; what is shown is only a
-// rendering of them. Changes made through this interface never raise OnClick: only the user's
-// mouse and keyboard changes to the selection do.
+// rendering of them (DisplayText). Changes made through this interface never raise OnClick: only
+// the user's mouse and keyboard changes to the selection do.
 //
 // Selection is extended: a click selects one entry alone, a Shift-click a range, a Ctrl-click
 // toggles one entry; the arrow, Page and Home/End keys move the focus and the selection. A right
 // click changes nothing in the list; the list's context menu policy is Qt::CustomContextMenu, so
 // the owner shows its pop-up menu from customContextMenuRequested (the position is in viewport()
 // coordinates). Typed letters move to a matching entry without raising OnClick. There is no
-// horizontal scroll bar: while the pointer rests on an entry wider than the list, a hint window
+// horizontal scroll bar: an entry wider than the list is shown shortened from the left ("…" then
+// the end of the path, so the file name shows), and while the pointer rests on it, a hint window
 // laid over that entry shows its whole text, until the pointer leaves the entry.
 #pragma once
 

@@ -4,10 +4,10 @@
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 #include "widgets/BusyCursor.h"
+#include "widgets/DisplayText.h"
 #include "widgets/Look.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -114,8 +114,8 @@ TShellTreeView::TShellTreeView(QWidget* parent) : QTreeWidget(parent) {
     addTopLevelItem(desktop);
     ReadSubfolders(desktop);
     desktop->insertChildren(
-        0, {MakeNode(QFile::decodeName(QByteArray::fromStdString(login.empty() ? home : login)),
-                     home, SameWhenSelected(style()->standardIcon(QStyle::SP_DirHomeIcon))),
+        0, {MakeNode(DisplayText(login.empty() ? home : login), home,
+                     SameWhenSelected(style()->standardIcon(QStyle::SP_DirHomeIcon))),
             MakeNode(QString::fromUtf8("计算机"), "/",
                      SameWhenSelected(style()->standardIcon(QStyle::SP_ComputerIcon)))});
     desktop->setExpanded(true);
@@ -162,8 +162,8 @@ void TShellTreeView::ReadSubfolders(QTreeWidgetItem* node) {
     // The search's own order (by name, ASCII letters without regard to case) is the tree's order.
     for (const FoundEntry& entry : FindEntries(folder, "*")) {
         if (entry.isDirectory && entry.name.front() != '.')
-            subfolders.append(MakeNode(QFile::decodeName(QByteArray::fromStdString(entry.name)),
-                                       ChildPath(folder, entry.name), icon));
+            subfolders.append(
+                MakeNode(DisplayText(entry.name), ChildPath(folder, entry.name), icon));
     }
     node->addChildren(subfolders);
     node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);

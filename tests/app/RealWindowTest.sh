@@ -72,13 +72,14 @@ mkdir -p "$folder" "$work/runtime"
 chmod 700 "$work/runtime"
 
 # Sources and the width x height of their thumbnails at the width field's 200 pixels. The name in
-# GBK bytes, not valid UTF-8, must reach its thumbnail's name unchanged.
-gbk=$'\xd5\xd5\xc6\xac' # 照片 in GBK
+# GBK bytes, not valid UTF-8, must reach its thumbnail's name unchanged, with the suffix in GBK.
+gbk=$'\xd5\xd5\xc6\xac'        # 照片 in GBK
+gbk_suffix=$'\xcb\xf5\xcd\xbc' # 缩图 in GBK
 declare -A expected=(
   ["trip缩图.jpg"]=200x150
   ["Portrait缩图.JPG"]=200x266
   ["small one缩图.jpg"]=200x133
-  ["${gbk}缩图.jpg"]=200x150
+  ["${gbk}${gbk_suffix}.jpg"]=200x150
 )
 make_jpeg 640 480 "$folder/trip.jpg"
 make_jpeg 300 400 "$folder/Portrait.JPG"
@@ -142,6 +143,6 @@ for name in "${!expected[@]}"; do
   size=$(sed -n 2p "$work/thumbnail.ppm" | tr ' ' x)
   [ "$size" = "${expected[$name]}" ] || fail "$(printf '%q' "$name") is $size, not ${expected[$name]}"
 done
-made=$(find "$folder" -maxdepth 1 -name '*缩图*' | wc -l)
+made=$(LC_ALL=C find "$folder" -maxdepth 1 \( -name '*缩图*' -o -name "*$gbk_suffix*" \) | wc -l)
 ((made == ${#expected[@]})) || fail "$made thumbnails were written, not ${#expected[@]}"
 echo "PASS: ${#expected[@]} thumbnails in $(printf '%q' "$folder"), on a $screen screen in the $locale locale"

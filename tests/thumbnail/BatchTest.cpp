@@ -85,6 +85,18 @@ TEST_F(CommandTest, ButtonCommandsOnAnEmptyListDoNothingVisible) {
     EXPECT_FALSE(Exists("a缩图.jpg"));
 }
 
+TEST_F(CommandTest, AGbkNamedFileGetsItsSuffixInGbkAndBothReadRightInTheList) {
+    const std::string gbk = "\xB2\xE2\xCA\xD4"; // 测试 in GBK
+    WriteJpeg(gbk + ".jpg", 400, 300);
+    ListFolder(photos_);
+    form_->RzButton2Click(nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作完成!"});
+    const std::string thumbnail = gbk + "\xCB\xF5\xCD\xBC.jpg"; // 测试缩图.jpg in GBK
+    EXPECT_EQ(Entries(), (std::vector<std::string>{Photo(gbk + ".jpg"), Photo(thumbnail)}));
+    EXPECT_EQ(ReadJpeg(Photo(thumbnail)).height, 150);
+    EXPECT_TRUE(form_->RzListBox1->item(1)->text().endsWith(QString::fromUtf8("/测试缩图.jpg")));
+}
+
 TEST_F(CommandTest, SecondRunMakesThumbnailsOfThumbnails) {
     WriteJpeg("trip.jpg", 400, 300);
     ListFolder(photos_);

@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The dialog over a desktop whose only folder has a name that is not valid UTF-8.
+// The dialog over a desktop whose only folder's name is not valid UTF-8: GBK bytes, as archives
+// made on Chinese Windows unpack.
 class FolderDialogTest : public testing::Test {
 protected:
     void SetUp() override { fs::create_directories(odd_); }
@@ -41,7 +42,7 @@ protected:
 
     testkit::TemporaryHome homeFolder_;
     const std::string desktop_ = homeFolder_.MakeFolder("Desktop");
-    const std::string odd_ = desktop_ + "/\xC5\xC4";
+    const std::string odd_ = desktop_ + "/\xB2\xE2\xCA\xD4"; // 测试 in GBK
 };
 
 TEST_F(FolderDialogTest, ThreeDownsFromTheDesktopChooseItsOnlyFolderByItsBytes) {
@@ -49,10 +50,26 @@ TEST_F(FolderDialogTest, ThreeDownsFromTheDesktopChooseItsOnlyFolderByItsBytes) 
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("请选择相应文件夹"));
         for (int i = 0; i < 3; ++i)
             Press(dialog, Qt::Key_Down);
-        EXPECT_EQ(dialog.PathField()->text(), QFile::decodeName(QByteArray::fromStdString(odd_)));
+        EXPECT_EQ(dialog.PathField()->text(), QString::fromUtf8(desktop_ + "/测试"));
         Press(dialog, Qt::Key_Return);
     });
     EXPECT_EQ(chosen, odd_);
+}
+
+TEST_F(FolderDialogTest, AGbkFolderAndItsUtf8TwinReadAlikeButEachGivesItsOwnBytes) {
+    const std::string twin = desktop_ + "/测试";
+    fs::create_directories(twin);
+    auto chooseDown = [&](int downs) {
+        return Choose([&](TFolderDialog& dialog) {
+            for (int i = 0; i < downs; ++i)
+                Press(dialog, Qt::Key_Down);
+            EXPECT_EQ(dialog.Tree()->currentItem()->text(0), QString::fromUtf8("测试"));
+            EXPECT_EQ(dialog.PathField()->text(), QString::fromUtf8(twin));
+            Press(dialog, Qt::Key_Return);
+        });
+    };
+    EXPECT_EQ(chooseDown(3), odd_);
+    EXPECT_EQ(chooseDown(4), twin);
 }
 
 TEST_F(FolderDialogTest, TabReachesThePathFieldWhereAPathMayBeTyped) {

@@ -6,8 +6,10 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,19 @@ protected:
                           CentreOf(list_, list_.model()->index(row, 0)));
     }
     std::vector<int> SelectedRows() const { return testkit::SelectedRows(list_); }
+    // Rests the pointer on entry `row` as long as it takes a hint to show.
+    void RestOn(int row) {
+        const QPoint at = list_.visualRect(list_.model()->index(row, 0)).center();
+        QHelpEvent rest(QEvent::ToolTip, at, list_.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list_.viewport(), &rest);
+    }
+    static QWidget* ShownHint() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->windowType() == Qt::ToolTip && window->isVisible())
+                return window;
+        }
+        return nullptr;
+    }
 
     TRzListBox list_;
     int clicks_ = 0;
@@ -136,23 +151,11 @@ TEST_F(RzListBoxTest, LongEntriesShowNoHorizontalScrollBar) {
 TEST_F(RzListBoxTest, TheHintOfALongEntryLiesOverItAndPassesClicksOn) {
     list_.ReplaceAll({"/p/a.jpg", "/p/" + std::string(100, 'x') + ".jpg"});
     QApplication::processEvents();
-    auto restOn = [&](int row) {
-        const QPoint at = list_.visualRect(list_.model()->index(row, 0)).center();
-        QHelpEvent rest(QEvent::ToolTip, at, list_.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list_.viewport(), &rest);
-    };
-    auto shownHint = []() -> QWidget* {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->windowType() == Qt::ToolTip && window->isVisible())
-                return window;
-        }
-        return nullptr;
-    };
-    restOn(0);
-    EXPECT_EQ(shownHint(), nullptr) << "an entry that fits needs no hint";
+    RestOn(0);
+    EXPECT_EQ(ShownHint(), nullptr) << "an entry that fits needs no hint";
 
-    restOn(1);
-    QWidget* hint = shownHint();
+    RestOn(1);
+    QWidget* hint = ShownHint();
     ASSERT_NE(hint, nullptr);
     const QRect entry = list_.visualRect(list_.model()->index(1, 0));
     EXPECT_EQ(hint->geometry().topLeft(), list_.viewport()->mapToGlobal(entry.topLeft()));
@@ -163,15 +166,61 @@ TEST_F(RzListBoxTest, TheHintOfALongEntryLiesOverItAndPassesClicksOn) {
     QTest::mouseClick(hint, Qt::LeftButton, {}, QPoint(5, entry.height() / 2));
     EXPECT_EQ(list_.SelectedRows(), std::vector<int>{1});
     EXPECT_EQ(clicks_, clicksBefore + 1);
-    EXPECT_EQ(shownHint(), nullptr);
+    EXPECT_EQ(ShownHint(), nullptr);
 
-    restOn(1);
-    ASSERT_NE(shownHint(), nullptr);
+    RestOn(1);
+    ASSERT_NE(ShownHint(), nullptr);
     const QPoint away = list_.visualRect(list_.model()->index(0, 0)).center();
     QMouseEvent move(QEvent::MouseMove, away, list_.viewport()->mapToGlobal(away), Qt::NoButton,
                      Qt::NoButton, {});
     QApplication::sendEvent(list_.viewport(), &move);
-    EXPECT_EQ(shownHint(), nullptr) << "the pointer left the entry";
+    EXPECT_EQ(ShownHint(), nullptr) << "the pointer left the entry";
+}
+
+// Records the text of every entry the list draws, cut to the entry's width as the list's own
+// option asks: what the list really paints.
+class DrawnEntries : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* entry = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        if (element == CE_ItemViewItem && entry)
+            drawn.append(entry->fontMetrics.elidedText(entry->text, entry->textElideMode,
+                                                       entry->rect.width()));
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList drawn;
+};
+
+TEST_F(RzListBoxTest, EntriesThatDoNotFitLoseTheirStartSoTheFileNameShows) {
+    const std::string folder = "/home/user/Desktop/" + std::string(60, 'x');
+    list_.ReplaceAll({"/p/a.jpg", folder + "/IMG_0001.jpg", folder + "/\xB2\xE2\xCA\xD4.jpg"});
+    list_.resize(150, 100);
+    DrawnEntries style;
+    list_.setStyle(&style);
+    list_.viewport()->grab();
+    list_.setStyle(nullptr);
+    ASSERT_EQ(style.drawn.size(), 3);
+    EXPECT_EQ(style.drawn[0], "/p/a.jpg");
+    const QString ellipsis(QChar(0x2026));
+    EXPECT_EQ(style.drawn[1].left(1), ellipsis);
+    EXPECT_TRUE(style.drawn[1].endsWith("x/IMG_0001.jpg")) << style.drawn[1].toStdString();
+    EXPECT_EQ(style.drawn[2].left(1), ellipsis);
+    EXPECT_TRUE(style.drawn[2].endsWith(QString::fromUtf8("x/测试.jpg")))
+        << style.drawn[2].toStdString();
+}
+
+TEST_F(RzListBoxTest, ShowsAGbkNameDecodedInItsEntryAndHintAndKeepsItsBytes) {
+    const std::string folder = "/home/用户/" + std::string(60, 'x');
+    const std::string gbk = folder + "/\xB2\xE2\xCA\xD4.jpg"; // 测试.jpg in GBK
+    const QString shown = QString::fromUtf8(folder + "/测试.jpg");
+    list_.ReplaceAll({gbk});
+    EXPECT_EQ(list_.Item(0), gbk);
+    EXPECT_EQ(list_.item(0)->text(), shown);
+    RestOn(0);
+    QWidget* hint = ShownHint();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->accessibleName(), shown) << "the hint shows the whole path";
 }
 
 TEST_F(RzListBoxTest, NavigationKeysReportChangesButTypeToFindDoesNot) {

@@ -57,7 +57,7 @@ TEST_F(ShellTreeViewTest, StartsWithTheDesktopExpandedAndSelected) {
         labels << Top()->child(i)->text(0);
     EXPECT_EQ(labels,
               (QStringList{QFile::decodeName(QByteArray::fromStdString(LoginName())),
-                           QString::fromUtf8("计算机"), "A", "b", QFile::decodeName("\xC5\xC4")}));
+                           QString::fromUtf8("计算机"), "A", "b", QString::fromUtf8("拍")}));
     EXPECT_TRUE(tree_->SelectPath(home_));
     EXPECT_EQ(tree_->Path(), home_);
     EXPECT_TRUE(tree_->SelectPath("/"));
@@ -65,6 +65,21 @@ TEST_F(ShellTreeViewTest, StartsWithTheDesktopExpandedAndSelected) {
     EXPECT_TRUE(tree_->SelectPath(desktop_ + "/\xC5\xC4/"));
     EXPECT_EQ(tree_->Path(), desktop_ + "/\xC5\xC4");
     EXPECT_EQ(Top()->child(4), tree_->currentItem()); // found below the desktop, not below home
+}
+
+TEST_F(ShellTreeViewTest, LabelsEachFolderAsItsNameReadsAndKeepsItsBytes) {
+    const std::string gbk = "\xB2\xE2\xCA\xD4"; // 测试 in GBK
+    for (const std::string& name : {gbk, std::string("\xFF"), std::string("测试")})
+        fs::create_directories(desktop_ + "/A/" + name);
+    ASSERT_TRUE(tree_->SelectPath(desktop_ + "/A/" + gbk));
+    EXPECT_EQ(tree_->Path(), desktop_ + "/A/" + gbk);
+    QTreeWidgetItem* folderA = Top()->child(2);
+    QStringList labels;
+    for (int i = 0; i < folderA->childCount(); ++i)
+        labels << folderA->child(i)->text(0);
+    EXPECT_EQ(labels, (QStringList{"inner", QString::fromUtf8("测试"), QString::fromUtf8("测试"),
+                                   QString(QChar::ReplacementCharacter)}));
+    EXPECT_EQ(tree_->currentItem(), folderA->child(1));
 }
 
 TEST_F(ShellTreeViewTest, ReadsSubfoldersOnceOnFirstExpansion) {
