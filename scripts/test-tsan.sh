@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh tsan
-programs=(decode_ahead_tests command_tests)
+programs=(thumbnail_tests thumbnail_window_tests)
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target "${programs[@]}"
 # Qt and libjpeg are not built with the sanitizer: what the C library does on their behalf (Qt's

@@ -1,8 +1,8 @@
-#include "tests/WindowTestSupport.h"
+#include "tests/ApplicationFixtures.h"
 
-#include <QTest>
+#include <memory>
 
-namespace window_test {
+namespace application_test {
 
 void RecordingPresenter::ShowInformation(const std::string& caption, const std::string& text) {
     boxes_.push_back({false, caption, text});
@@ -36,32 +36,4 @@ std::vector<std::string> ApplicationTest::BoxTexts() const {
     return texts;
 }
 
-void WindowTest::SetUp() {
-    PrepareDesktop();
-
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-}
-
-void WindowTest::TearDown() {
-    form_.reset();
-}
-
-std::vector<std::string> WindowTest::Entries() const {
-    std::vector<std::string> entries;
-    for (int i = 0; i < form_->RzListBox1->Count(); ++i)
-        entries.push_back(form_->RzListBox1->Item(i));
-    return entries;
-}
-
-std::vector<int> WindowTest::SelectedRows() const {
-    return testkit::SelectedRows(*form_->RzListBox1);
-}
-
-void WindowTest::ListFolder(const std::string& folder) {
-    form_->ShellTreeView1->SelectPath(folder);
-    form_->ShellTreeView1Click(nullptr);
-}
-
-} // namespace window_test
+} // namespace application_test

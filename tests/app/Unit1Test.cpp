@@ -1,13 +1,8 @@
+// The main window TForm1: its layout, focus, menu, splitter and the scrolling of both views.
 #include "app/Unit1.h"
 #include "pictures/JPEGImage.h"
-#include "platform/Exceptions.h"
-#include "resources/Resources.h"
-#include "tests/WindowTestSupport.h"
-#include "widgets/Application.h"
-#include "widgets/Buttons.h"
-#include "widgets/ImageView.h"
-#include "widgets/Look.h"
-#include "widgets/Placement.h"
+#include "tests/PictureFixtures.h"
+#include "tests/WindowFixtures.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -20,24 +15,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-using WithApplication = window_test::ApplicationTest;
+using pictures_test::BlackBitmap;
 using window_test::WindowTest;
-
-std::unique_ptr<TBitmap> Bitmap(int width, int height) {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetSize(width, height);
-    return bitmap;
-}
-
-// ---- The window -------------------------------------------------------------------------------
 
 TEST_F(WindowTest, StartsWithTheLayoutTheCaptionAndThePlaceholder) {
     EXPECT_EQ(form_->size(), QSize(951, 616));
@@ -160,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(AutoSnap, SplitterTest,
                          });
 
 TEST_F(WindowTest, FullSizeViewScrollsOverThePictureAndClampsItsPosition) {
-    form_->Image1->Picture().SetGraphic(Bitmap(1600, 1200));
+    form_->Image1->Picture().SetGraphic(BlackBitmap(1600, 1200));
     EXPECT_EQ(form_->Image1->size(), QSize(1600, 1200));
     TScrollBox& box = *form_->ScrollBox1;
     EXPECT_TRUE(box.HorzScrollBar().IsVisible());
@@ -176,7 +160,7 @@ TEST_F(WindowTest, FullSizeViewScrollsOverThePictureAndClampsItsPosition) {
     EXPECT_EQ(box.VertScrollBar().Position(), 0);
 
     box.VertScrollBar().SetPosition(500);
-    form_->Image1->Picture().SetGraphic(Bitmap(200, 150));
+    form_->Image1->Picture().SetGraphic(BlackBitmap(200, 150));
     EXPECT_EQ(form_->Image1->geometry(), QRect(0, 0, 200, 150));
     EXPECT_FALSE(box.HorzScrollBar().IsVisible());
     EXPECT_FALSE(box.VertScrollBar().IsVisible());
@@ -184,7 +168,7 @@ TEST_F(WindowTest, FullSizeViewScrollsOverThePictureAndClampsItsPosition) {
 }
 
 TEST_F(WindowTest, WheelOverTheFullSizeViewReachesItsHandlerOnly) {
-    form_->Image1->Picture().SetGraphic(Bitmap(1600, 1200));
+    form_->Image1->Picture().SetGraphic(BlackBitmap(1600, 1200));
     std::vector<int> deltas;
     form_->ScrollBox1->OnMouseWheel = [&](Qt::KeyboardModifiers, int delta, QPoint, bool& handled) {
         deltas.push_back(delta);
@@ -211,7 +195,7 @@ class ThumbnailViewTest : public WindowTest, public testing::WithParamInterface<
 
 TEST_P(ThumbnailViewTest, NeverShowsAVerticalBar) {
     const ThumbnailCase& c = GetParam();
-    form_->Image2->Picture().SetGraphic(Bitmap(c.width, c.height));
+    form_->Image2->Picture().SetGraphic(BlackBitmap(c.width, c.height));
     EXPECT_EQ(form_->Image2->geometry(), QRect(0, -2, c.width, c.height));
     EXPECT_FALSE(form_->ScrollBox2->VertScrollBar().IsVisible());
     EXPECT_EQ(form_->ScrollBox2->VertScrollBar().Range(), 0);
@@ -224,162 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ThumbnailCase{303, 2000, false}, ThumbnailCase{400, 300, true}),
     [](const testing::TestParamInfo<ThumbnailCase>& info) {
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-    });
-
-// ---- The guard and the error report -----------------------------------------------------------
-
-struct GuardCase {
-    const char* name;
-    std::function<void()> fail;
-    const char* report; // null: nothing shown
-};
-
-class GuardTest : public WithApplication, public testing::WithParamInterface<GuardCase> {};
-
-TEST_P(GuardTest, ReportsWhatLeavesAHandler) {
-    QWidget grabbing;
-    grabbing.show();
-    grabbing.grabMouse();
-    ASSERT_EQ(QWidget::mouseGrabber(), &grabbing);
-    bool after = false;
-    Application->Guard([&] {
-        GetParam().fail();
-        after = true;
-    });
-    EXPECT_FALSE(after);
-    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
-    if (!GetParam().report) {
-        EXPECT_TRUE(boxes_.empty());
-        return;
-    }
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_TRUE(boxes_[0].error);
-    EXPECT_EQ(boxes_[0].caption, "Corvantis");
-    EXPECT_EQ(boxes_[0].text, GetParam().report);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Failures, GuardTest,
-    testing::Values(GuardCase{"ConvertError", [] { throw EConvertError::InvalidInteger("abc"); },
-                              "'abc' is not a valid integer value."},
-                    GuardCase{"ChineseEnd", [] { throw Exception("没有文件"); }, "没有文件."},
-                    GuardCase{"ParenthesisEnd", [] { throw EInvalidGraphic::UnknownExtension(""); },
-                              "Unknown picture file extension (.)"},
-                    GuardCase{"Empty", [] { throw Exception(""); }, ""},
-                    GuardCase{"Abort", [] { throw EAbort(); }, nullptr},
-                    GuardCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
-                    GuardCase{"StandardException", [] { throw std::runtime_error("disk on fire"); },
-                              "disk on fire."},
-                    GuardCase{"Anything", [] { throw 42; }, "Unknown exception."}),
-    testkit::RowName());
-
-TEST_F(WithApplication, InformationBoxCarriesTheTitleAndTheTextAsGiven) {
-    Application->ShowMessage("操作完成!");
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_FALSE(boxes_[0].error);
-    EXPECT_EQ(boxes_[0].caption, "Corvantis");
-    EXPECT_EQ(boxes_[0].text, "操作完成!");
-}
-
-// ---- Controls on their own ----------------------------------------------------------------------
-
-// A JPEG whose header claims more pixels than a bitmap may hold: it loads, but cannot be drawn.
-std::string UndrawableJpeg(const testkit::TemporaryFolder& folder) {
-    const std::string path = folder.File("huge.jpg");
-    testkit::WriteBytes(path, testkit::WithClaimedSize(
-                                  testkit::Cjpeg(testkit::TestImage(8, 8, 3, 1)), 60000, 60000));
-    return path;
-}
-
-TEST_F(WithApplication, PictureThatCannotBeDrawnIsReportedOnce) {
-    const testkit::TemporaryFolder folder;
-    TImage view(nullptr);
-    view.resize(40, 40);
-    view.Picture().LoadFromFile(UndrawableJpeg(folder));
-    view.grab();
-    EXPECT_TRUE(boxes_.empty()); // not inside the paint
-    view.grab();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_TRUE(boxes_[0].error);
-    view.Picture().SetGraphic(Bitmap(4, 4));
-    view.grab();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(boxes_.size(), 1u);
-    view.Picture().LoadFromFile(UndrawableJpeg(folder)); // a new picture fails anew
-    view.grab();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(boxes_.size(), 2u);
-}
-
-class IconTest : public testing::TestWithParam<int> {};
-
-TEST_P(IconTest, ComesInTheSizeWithTransparency) {
-    const int side = GetParam();
-    const QImage image = ApplicationIcon().pixmap(side, side).toImage();
-    EXPECT_EQ(image.size(), QSize(side, side));
-    EXPECT_EQ(qAlpha(image.pixel(0, side - 1)), 0);
-    EXPECT_EQ(qAlpha(image.pixel(side / 2, side / 2)), 255);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sides, IconTest, testing::Values(16, 32),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return "Side" + std::to_string(info.param);
-                         });
-
-TEST(WindowControls, ImageDrawsItsBitmapUnscaledFromTheTopLeft) {
-    TImage view(nullptr);
-    view.resize(6, 6);
-    auto bitmap = Bitmap(3, 2);
-    bitmap->SetPixelFormat(TPixelFormat::pf24bit);
-    bitmap->ScanLine(1)[2 * 3 + 2] = 200; // red of the last pixel of the second row
-    view.Picture().SetGraphic(std::move(bitmap));
-    const QImage shown = view.grab().toImage();
-    EXPECT_EQ(shown.pixel(2, 1), qRgb(200, 0, 0));
-    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0));
-}
-
-TEST(WindowControls, ButtonCaptionWrapsAtSpacesAndCutsOnlyOverlongWords) {
-    QFont font = WindowFont();
-    const QFontMetrics metrics(font);
-    const QString caption = QString::fromUtf8("批量生成缩略图 [到当前文件夹] 带后缀 缩图");
-    const QStringList lines = WrapAtSpaces(caption, metrics, 140);
-    EXPECT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.join(QLatin1Char(' ')), caption);
-    for (const QString& line : lines)
-        EXPECT_LE(metrics.horizontalAdvance(line), 140) << line.toStdString();
-
-    const QStringList cut = WrapAtSpaces(QStringLiteral("aaaaaaaaaa b"), metrics,
-                                         metrics.horizontalAdvance(QStringLiteral("aaaa")));
-    EXPECT_EQ(cut, (QStringList{"aaaa", "aaaa", "aa b"}));
-}
-
-struct DesktopCase {
-    QSize virtualDesktop;
-    QPoint primaryTopLeft; // global: X11 counts from the virtual desktop's corner
-    QPoint position;
-};
-
-class DesktopCenterTest : public testing::TestWithParam<DesktopCase> {};
-
-TEST_P(DesktopCenterTest, CentresTheFrameOnTheVirtualDesktopFromThePrimaryCorner) {
-    const DesktopCase& c = GetParam();
-    EXPECT_EQ(DesktopCenterPosition(c.virtualDesktop, c.primaryTopLeft, QSize(959, 646)),
-              c.position);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Screens, DesktopCenterTest,
-    testing::Values(
-        DesktopCase{{1024, 768}, {0, 0}, {32, 61}}, DesktopCase{{800, 600}, {0, 0}, {0, 0}},
-        DesktopCase{{2560, 1024}, {0, 0}, {800, 189}},
-        // The second screen left of the primary: still 800, 189 from the primary's corner.
-        DesktopCase{{2560, 1024}, {1280, 0}, {2080, 189}}),
-    [](const testing::TestParamInfo<DesktopCase>& info) {
-        const DesktopCase& c = info.param;
-        return std::to_string(c.virtualDesktop.width()) + "x" +
-               std::to_string(c.virtualDesktop.height()) + "PrimaryAt" +
-               std::to_string(c.primaryTopLeft.x());
     });
 
 } // namespace

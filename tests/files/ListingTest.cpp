@@ -1,5 +1,6 @@
+// The listing handler, ShellTreeView1Click: a click in the tree lists the folder's JPEG files.
 #include "app/Unit1.h"
-#include "tests/WindowTestSupport.h"
+#include "tests/WindowFixtures.h"
 #include "widgets/Application.h"
 
 #include <QTest>

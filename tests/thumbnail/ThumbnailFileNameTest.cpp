@@ -1,5 +1,6 @@
-#include "tests/TestKit.h"
+// ThumbnailFileName: the thumbnail's name made from its source's, and its destination path.
 #include "thumbnail/ThumbnailFileName.h"
+#include "tests/TestKit.h"
 
 #include <gtest/gtest.h>
 

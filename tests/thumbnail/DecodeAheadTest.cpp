@@ -1,7 +1,7 @@
-// Decoding the next files of a command ahead on worker threads: what is handed over, and when not.
+// DecodeAhead: a command's next files decoded on worker threads; what is handed over, and when not.
 #include "thumbnail/DecodeAhead.h"
 #include "pictures/JpegCodec.h"
-#include "tests/PicturesTestSupport.h"
+#include "tests/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

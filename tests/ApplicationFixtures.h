@@ -1,20 +1,17 @@
-// Fixtures for the tests that drive the main window: a presenter that records the boxes and
-// answers the folder dialog, and a window over a desktop folder of the test's own.
+// Fixtures for the tests that go through the application object: a presenter that records the
+// boxes and answers the folder dialog, and the application object that shows through it.
 #pragma once
 
-#include "app/Unit1.h"
-#include "tests/TestKit.h"
 #include "widgets/Application.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-namespace window_test {
+namespace application_test {
 
 struct Box {
     bool error; // the error report, else the information box
@@ -58,24 +55,4 @@ protected:
     std::function<void()> onBox_ = [] {}; // runs while each box would be open
 };
 
-// The main window shown offscreen over a home folder of the test's own (see TemporaryHome) whose
-// Desktop folder is the tree's desktop.
-class WindowTest : public ApplicationTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    // Runs before the window is made, so that the tree sees what it puts on the desktop.
-    virtual void PrepareDesktop() {}
-
-    std::vector<std::string> Entries() const;
-    std::vector<int> SelectedRows() const;
-    // Selects `folder` in the tree and lists it as a click in the tree would.
-    void ListFolder(const std::string& folder);
-
-    testkit::TemporaryHome homeFolder_;
-    const std::string home_ = homeFolder_.Path();
-    const std::string desktop_ = homeFolder_.MakeFolder("Desktop");
-    std::unique_ptr<TForm1> form_;
-};
-
-} // namespace window_test
+} // namespace application_test

@@ -1,9 +1,9 @@
-// The JPEG coding against the reference codec's own tools, and its refusals of hostile files.
-#include "pictures/JPEGImage.h"
+// JpegCodec: coding against the reference codec's own tools, and its refusals of hostile files.
 #include "pictures/JpegCodec.h"
+#include "pictures/JPEGImage.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
-#include "tests/PicturesTestSupport.h"
+#include "tests/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -300,13 +300,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ClaimedSize{"JustPastTheSmallFilesLimit", "-quality 90", 1, 8193}),
     testkit::RowName());
 
-TEST(HostileFileTest, AClaimedSizeIsPaidForByTheFilesLength) {
-    EXPECT_EQ(MaxDecodePixelsFor(0), 8192u * 8192u);
-    EXPECT_EQ(MaxDecodePixelsFor(1 << 20), 8192u * 8192u) << "no file below 1 MiB passes it";
-    EXPECT_EQ(MaxDecodePixelsFor(1'600'000), 102'400'000u) << "100 megapixels in 1.6 MB";
-    EXPECT_EQ(MaxDecodePixelsFor(std::uint64_t{1} << 40), std::uint64_t{1} << 28);
-}
-
 TEST(HostileFileTest, ScansOverALargePictureAreRefusedSooner) {
     TemporaryFolder folder;
     const Bytes progressive =
@@ -316,34 +309,6 @@ TEST(HostileFileTest, ScansOverALargePictureAreRefusedSooner) {
     ExpectThrows<EJPEG>(
         [&] { Decoded(picture, folder, WithRepeatedFirstScan(progressive, 33 - ownScans)); },
         "JPEG error: more than 32 scans");
-}
-
-TEST(HostileFileTest, DataThatFailedToDecodeFailsAgainWithoutDecodingAndDrawsAsNothing) {
-    TemporaryFolder folder;
-    WriteBytes(folder.File("huge.jpg"),
-               WithClaimedSize(Cjpeg(TestImage(16, 16, 3, 1)), 9000, 9000));
-    TJPEGImage loaded;
-    loaded.LoadFromFile(folder.File("huge.jpg"));
-    TJPEGImage rendering;
-    rendering.Assign(&loaded); // shares the data, as the rendering's copy does
-    const Exception* first = nullptr;
-    const Exception* again = nullptr;
-    try {
-        rendering.Bitmap();
-    } catch (const EOutOfMemory& e) {
-        first = &e;
-    }
-    try {
-        TJPEGImage secondRendering;
-        secondRendering.Assign(&loaded);
-        secondRendering.Bitmap();
-    } catch (const EOutOfMemory& e) {
-        again = &e;
-    }
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(again, first) << "the remembered failure, not a second decode";
-    // The view holding the loaded picture draws nothing and reports nothing more.
-    EXPECT_TRUE(loaded.DrawingBitmap().Empty());
 }
 
 TEST(HostileFileTest, MoreThanAThousandScansAreRefused) {

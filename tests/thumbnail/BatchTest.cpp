@@ -1,30 +1,33 @@
-// The preview, the wheel, the batch commands and the deletion, driven on the main window.
+// The batch commands on the main window: the thumbnails made, progress, cancel and decode ahead.
 #include "pictures/JPEGImage.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "tests/PicturesTestSupport.h"
-#include "tests/WindowTestSupport.h"
+#include "tests/PictureFixtures.h"
+#include "tests/WindowFixtures.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using window_test::WindowTest;
 
-const std::string FirstPreviewBoxPrefix = "这是系统提示:";
-const std::string SecondPreviewBox = "遇到了格式不标准可已经损坏了的图片文件!";
+using window_test::FirstPreviewBoxPrefix;
+using window_test::SecondPreviewBox;
+
+// The main window over a folder of photos to make thumbnails of.
+class CommandTest : public window_test::PhotoFolderTest {};
 
 struct JpegFacts {
     int width;
@@ -38,38 +41,7 @@ JpegFacts ReadJpeg(const std::string& path) {
     return {image.Width(), image.Height(), image.ProgressiveEncoding};
 }
 
-class CommandTest : public WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        photos_ = desktop_ + "/photos";
-        fs::create_directories(photos_);
-    }
-
-    std::string Photo(const std::string& name) const { return photos_ + "/" + name; }
-
-    void WriteJpeg(const std::string& name, int width, int height, bool progressive = false) {
-        testkit::WriteJpeg(Photo(name), testkit::TestImage(width, height, 3, width + height),
-                           progressive ? "-quality 90 -progressive" : "-quality 90");
-    }
-
-    void WriteText(const std::string& name, const std::string& content) {
-        std::ofstream(Photo(name), std::ios::binary) << content;
-    }
-
-    // Clicks entry `row` of the file list as the user would, with the given modifier keys.
-    void ClickEntry(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        TRzListBox& list = *form_->RzListBox1;
-        const QRect rect = list.visualItemRect(list.item(row));
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rect.center());
-    }
-
-    bool Exists(const std::string& name) const { return fs::exists(Photo(name)); }
-
-    std::string photos_;
-};
-
-// ---- The preview ------------------------------------------------------------------------------
+// ---- The batch commands -----------------------------------------------------------------------
 
 TEST_F(CommandTest, TypicalRoadFromTheTreeToTheRefreshedList) {
     WriteJpeg("a.jpg", 400, 300);
@@ -97,130 +69,6 @@ TEST_F(CommandTest, TypicalRoadFromTheTreeToTheRefreshedList) {
     EXPECT_EQ(ReadJpeg(Photo("b缩图.jpg")).height, 266);
     EXPECT_EQ(form_->StatusBar1->Text(), "缩图大小尺寸:200x266");
 }
-
-TEST_F(CommandTest, PreviewFollowsTheFocusedEntryWhileAnyEntryIsSelected) {
-    for (const char* name : {"0.jpg", "1.jpg", "2.jpg", "3.jpg"})
-        WriteJpeg(name, 40 + 10 * (name[0] - '0'), 30);
-    ListFolder(photos_);
-
-    ClickEntry(1);
-    ClickEntry(3, Qt::ShiftModifier);
-    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(form_->Memo1->Text(), Photo("3.jpg"));
-
-    ClickEntry(2, Qt::ControlModifier); // deselected, but focused: still previewed
-    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(form_->Memo1->Text(), Photo("2.jpg"));
-    EXPECT_TRUE(boxes_.empty());
-
-    ClickEntry(1);
-    const TGraphic* shown = form_->Image1->Picture().Graphic();
-    ClickEntry(1, Qt::ControlModifier); // the only selected entry: nothing left to preview
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<std::string>{
-                  FirstPreviewBoxPrefix + "Unknown picture file extension (.)", SecondPreviewBox}));
-    EXPECT_EQ(form_->Image1->Picture().Graphic(), shown);
-    EXPECT_EQ(form_->Memo1->Text(), Photo("1.jpg"));
-}
-
-struct PreviewFailure {
-    const char* name;
-    const char* content; // the file's bytes; null for a valid 90 x 60 JPEG
-    std::string widthText;
-    std::string firstBox; // after the prefix; %s stands for the file's path
-    bool fullSizeChanges;
-    bool thumbnailChanges;
-    int thumbnailWidth; // of the thumbnail view's new picture, when it changes
-};
-
-class PreviewFailureTest : public CommandTest,
-                           public testing::WithParamInterface<PreviewFailure> {};
-
-TEST_P(PreviewFailureTest, ReportsInTwoBoxesAndLeavesWhatTheFailingStepLeft) {
-    const PreviewFailure& c = GetParam();
-    WriteJpeg("a.jpg", 60, 40);
-    if (!c.content)
-        WriteJpeg("b.jpg", 90, 60);
-    else
-        WriteText("b.jpg", c.content);
-    ListFolder(photos_);
-    ClickEntry(0);
-    const TGraphic* fullSize = form_->Image1->Picture().Graphic();
-    const TGraphic* thumbnail = form_->Image2->Picture().Graphic();
-    const std::string status = form_->StatusBar1->Text();
-    if (c.name == std::string("missing"))
-        fs::remove(Photo("b.jpg"));
-    form_->Edit1->SetText(c.widthText);
-
-    ClickEntry(1);
-    const std::string firstBox = Format(c.firstBox.c_str(), Photo("b.jpg").c_str());
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<std::string>{FirstPreviewBoxPrefix + firstBox, SecondPreviewBox}));
-    EXPECT_EQ(form_->Image1->Picture().Graphic() != fullSize, c.fullSizeChanges);
-    EXPECT_EQ(form_->Image2->Picture().Graphic() != thumbnail, c.thumbnailChanges);
-    if (c.thumbnailChanges) {
-        EXPECT_EQ(form_->Image2->Picture().Width(), c.thumbnailWidth) << "no thumbnail";
-    }
-    EXPECT_EQ(form_->StatusBar1->Text(), status);
-    EXPECT_EQ(form_->Memo1->Text(), Photo("a.jpg"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, PreviewFailureTest,
-    testing::Values(
-        PreviewFailure{"notjpeg", "not a picture", "200", "JPEG error #53", false, false, 0},
-        PreviewFailure{"missing", nullptr, "200",
-                       "Cannot open file \"%s\". No such file or directory", false, false, 0},
-        PreviewFailure{"width", nullptr, "abc", "'abc' is not a valid integer value", true, true,
-                       90},
-        PreviewFailure{"empty", "", "200", "JPEG error #42", true, true, 0}),
-    testkit::RowName());
-
-// ---- The wheel --------------------------------------------------------------------------------
-
-struct WheelCase {
-    const char* name;
-    int largest;  // the bar's largest position
-    int position; // before the events
-    int delta;
-    std::vector<int> positions; // after each of two events
-};
-
-void PrintTo(const WheelCase& c, std::ostream* os) {
-    *os << "largest " << c.largest << " position " << c.position << " delta " << c.delta;
-}
-
-class WheelTest : public CommandTest, public testing::WithParamInterface<WheelCase> {};
-
-TEST_P(WheelTest, MovesOneIncrementPerEventAndStopsAtBothEnds) {
-    const WheelCase& c = GetParam();
-    auto tall = std::make_unique<TBitmap>();
-    const int visible = form_->ScrollBox1->viewport()->height();
-    tall->SetSize(50, std::max(1, visible + c.largest));
-    form_->Image1->Picture().SetGraphic(std::move(tall));
-    QApplication::processEvents();
-    auto& bar = form_->ScrollBox1->VertScrollBar();
-    ASSERT_EQ(bar.LargestPosition(), c.largest);
-    bar.SetPosition(c.position);
-    for (const int expected : c.positions) {
-        bool handled = false;
-        form_->ScrollBox1MouseWheel(nullptr, Qt::NoModifier, c.delta, QPoint(), handled);
-        EXPECT_TRUE(handled);
-        EXPECT_EQ(bar.Position(), expected);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Arithmetic, WheelTest,
-    testing::Values(WheelCase{"DownStopsAtTheBottom", 645, 640, -120, {645, 645}},
-                    WheelCase{"UpStopsAtTheTop", 645, 5, 120, {0, 0}},
-                    WheelCase{"UpTwoNotchesAtOnce", 645, 100, 240, {92, 84}},
-                    WheelCase{"DownTwoNotchesAtOnce", 645, 100, -240, {108, 116}},
-                    WheelCase{"NoTurn", 645, 100, 0, {100, 100}},
-                    WheelCase{"NothingToScroll", 0, 0, -120, {0, 0}}),
-    testkit::RowName());
-
-// ---- The batch commands -----------------------------------------------------------------------
 
 TEST_F(CommandTest, ButtonCommandsOnAnEmptyListDoNothingVisible) {
     WriteJpeg("a.jpg", 40, 30);
@@ -559,7 +407,7 @@ void PrintTo(const AheadCase& c, std::ostream* out) {
 
 // What the user is shown at one box: the box and the state of the window behind it.
 struct Moment {
-    window_test::Box box;
+    application_test::Box box;
     int focus;
     std::string status;
     std::string memo;
@@ -689,35 +537,5 @@ INSTANTIATE_TEST_SUITE_P(Files, DecodeAheadCommandTest,
                                          AheadCase{"FailingFiles", false, FailingFiles()},
                                          AheadCase{"FailingFilesSelected", true, FailingFiles()}),
                          testkit::RowName());
-
-// ---- Deleting ---------------------------------------------------------------------------------
-
-TEST_F(CommandTest, DeletesTheSelectedFilesAndKeepsEntriesWhoseFilesRemain) {
-    WriteJpeg("a.jpg", 40, 30);
-    WriteJpeg("b.jpg", 40, 30);
-    fs::create_directories(Photo("c.jpg")); // cannot be deleted as a file
-    WriteJpeg("d.jpg", 40, 30);
-    WriteJpeg("r.jpg", 40, 30);
-    fs::permissions(Photo("r.jpg"), fs::perms::owner_read | fs::perms::group_read); // read-only
-    ListFolder(photos_);
-    ASSERT_EQ(Entries().size(), 4u) << "the folder c.jpg is not listed";
-    form_->RzListBox1->ReplaceAll({Photo("a.jpg"), Photo("b.jpg"), Photo("c.jpg"), Photo("d.jpg"),
-                                   Photo("gone.jpg"), Photo("r.jpg")});
-    for (const int row : {0, 2, 4, 5})
-        form_->RzListBox1->SetSelected(row, true);
-    form_->RzListBox1->SetItemIndex(3); // focused, not selected: kept
-    const TGraphic* shown = form_->Image1->Picture().Graphic();
-
-    form_->N1Click(nullptr);
-    EXPECT_FALSE(Exists("a.jpg"));
-    EXPECT_TRUE(Exists("b.jpg"));
-    EXPECT_TRUE(Exists("d.jpg"));
-    EXPECT_TRUE(Exists("r.jpg")) << "no write bit: read-only even for root";
-    EXPECT_EQ(Entries(), (std::vector<std::string>{Photo("b.jpg"), Photo("c.jpg"), Photo("d.jpg"),
-                                                   Photo("r.jpg")}));
-    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(form_->Image1->Picture().Graphic(), shown);
-}
 
 } // namespace

@@ -1,9 +1,9 @@
-// The rendering handler on the main window: which views and which field it works with.
+// The rendering handler Button1Click on the main window: which views and which field it uses.
 #include "app/Unit1.h"
 #include "pictures/Bitmap.h"
 #include "pictures/JPEGImage.h"
 #include "platform/Exceptions.h"
-#include "tests/WindowTestSupport.h"
+#include "tests/WindowFixtures.h"
 #include "widgets/Application.h"
 
 #include <gtest/gtest.h>

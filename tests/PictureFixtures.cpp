@@ -1,4 +1,4 @@
-#include "tests/PicturesTestSupport.h"
+#include "tests/PictureFixtures.h"
 
 #include <cstdint>
 #include <map>
@@ -74,6 +74,20 @@ RgbImage RgbOf(const TBitmap& bitmap) {
         }
     }
     return image;
+}
+
+std::unique_ptr<TBitmap> BlackBitmap(int width, int height) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(width, height);
+    return bitmap;
+}
+
+void Render(TJPEGImage& thumbnail, int width, int height) {
+    TBitmap bitmap;
+    FillBitmap(bitmap, TestImage(width, height, 3, 21), TPixelFormat::pfDevice);
+    TJPEGImage wrapped;
+    wrapped.Assign(&bitmap);
+    thumbnail.Assign(&wrapped);
 }
 
 Bytes WithRepeatedFirstScan(const Bytes& jpeg, int copies) {

@@ -1,11 +1,15 @@
-// Fixtures for the tests of bitmaps: bitmaps filled from test images and read back.
+// Fixtures for the tests of pictures and of the views that show them: bitmaps filled from test
+// images and read back, a graphic kind no picture takes, and a thumbnail as a rendering leaves it.
 #pragma once
 
 #include "pictures/Bitmap.h"
+#include "pictures/Graphic.h"
+#include "pictures/JPEGImage.h"
 #include "tests/TestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace pictures_test {
@@ -36,6 +40,28 @@ RgbImage TestPaletteImage(int width, int height, unsigned seed);
 void FillBitmap(TBitmap& bitmap, const RgbImage& image, TPixelFormat format);
 // The bitmap's pixels as red, green, blue, whatever its format.
 RgbImage RgbOf(const TBitmap& bitmap);
+
+// A black bitmap of that size in the device format, as a view's picture.
+std::unique_ptr<TBitmap> BlackBitmap(int width, int height);
+
+// A thumbnail as a rendering leaves it: a picture holding the pixels of a test image of that size
+// and no bytes.
+void Render(TJPEGImage& thumbnail, int width, int height);
+
+// A graphic kind that neither a bitmap nor a JPEG picture can take.
+class TMetafile : public TGraphic {
+public:
+    const char* ClassName() const override { return "TMetafile"; }
+    int Width() const override { return 0; }
+    int Height() const override { return 0; }
+    void LoadFromFile(const std::string&) override {}
+    void SaveToFile(const std::string&) override {}
+    void Assign(const TGraphic*) override {}
+    const TBitmap& DrawingBitmap() override { return empty_; }
+
+private:
+    TBitmap empty_;
+};
 
 // A hostile file made from a small real one (see also WithClaimedSize): a multi-scan stream whose
 // first scan comes `copies` more times.

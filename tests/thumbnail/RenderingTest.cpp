@@ -1,9 +1,9 @@
-// The rendering of a thumbnail from the full-size view's picture into the thumbnail view's graphic.
+// RenderThumbnail: the full-size view's picture rendered into the thumbnail view's graphic.
+#include "thumbnail/Rendering.h"
 #include "pictures/Bitmap.h"
 #include "pictures/JPEGImage.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
-#include "thumbnail/Rendering.h"
 #include "thumbnail/StretchBitmap.h"
 
 #include "tests/TestKit.h"
