@@ -39,8 +39,8 @@ private:
 //
 // The box measures its content in screen (device) pixels: its children's bounds, its ranges,
 // positions and increments, and its visible extent (its size times the device pixel ratio), so
-// that a picture of one screen pixel to a pixel scrolls over all of it by the same rules on any
-// screen. A child is shown on the logical pixels that cover its bounds (see
+// that a picture shown one picture pixel to a screen pixel scrolls by the same rules on any
+// screen, over all of it. A child is shown on the logical pixels that cover its bounds (see
 // ControlExactPosition).
 class TScrollBox : public QAbstractScrollArea {
 public:
