@@ -4,11 +4,28 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The whole logical pixels that cover `units`.
+QRect CoveringPixels(const QRect& units, qreal unitsPerPixel) {
+    if (unitsPerPixel == 1)
+        return units;
+    const auto left = static_cast<int>(std::floor(units.left() / unitsPerPixel));
+    const auto top = static_cast<int>(std::floor(units.top() / unitsPerPixel));
+    const auto right = static_cast<int>(std::ceil((units.left() + units.width()) / unitsPerPixel));
+    const auto bottom = static_cast<int>(std::ceil((units.top() + units.height()) / unitsPerPixel));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+} // namespace
 
 TAnchorLayout::TAnchorLayout(QWidget* container, QWidget* sizeSource,
-                             std::function<QSize()> referenceSize)
+                             std::function<QSize()> referenceSize,
+                             std::function<qreal()> unitsPerPixel)
     : QObject(container), container_(container), sizeSource_(sizeSource ? sizeSource : container),
-      referenceSize_(std::move(referenceSize)) {
+      referenceSize_(std::move(referenceSize)), unitsPerPixel_(std::move(unitsPerPixel)) {
     setObjectName(QStringLiteral("TAnchorLayout"));
     sizeSource_->installEventFilter(this);
 }
@@ -31,7 +48,8 @@ void TAnchorLayout::Place(QWidget* control, QRect bounds, TAnchors anchors, TAli
         rule->align = align;
         rule->anchors = anchors;
     } else {
-        rules_.push_back({control, align, anchors, bounds, ReferenceSize()});
+        rules_.push_back(
+            {control, align, anchors, bounds, ReferenceSize(), bounds.translated(-origin_)});
     }
     SetBounds(control, bounds);
 }
@@ -45,7 +63,7 @@ void TAnchorLayout::SetBounds(QWidget* control, QRect bounds) {
     if (rule->align == TAlign::alNone)
         Apply(*rule, bounds);
     else
-        AlignControls(ReferenceSize());
+        AlignControls(InUnits(ReferenceSize()));
     if (OnBoundsChanged)
         OnBoundsChanged();
 }
@@ -76,18 +94,37 @@ QSize TAnchorLayout::ReferenceSize() const {
     return referenceSize_ ? referenceSize_() : container_->size();
 }
 
+qreal TAnchorLayout::UnitsPerPixel() const {
+    return unitsPerPixel_ ? unitsPerPixel_() : 1;
+}
+
+int TAnchorLayout::InUnits(int pixels) const {
+    return qRound(pixels * UnitsPerPixel());
+}
+
+QSize TAnchorLayout::InUnits(QSize pixels) const {
+    return QSize(InUnits(pixels.width()), InUnits(pixels.height()));
+}
+
 QRect TAnchorLayout::Bounds(const QWidget* control) const {
     const Rule* rule = RuleOf(control);
     if (!rule)
         return control->geometry();
     if (rule->align != TAlign::alNone)
-        return control->geometry().translated(origin_);
+        return rule->shown.translated(origin_);
     return rule->bounds;
 }
 
+QPointF TAnchorLayout::ExactPosition(const QWidget* control) const {
+    const Rule* rule = RuleOf(control);
+    if (!rule)
+        return control->pos();
+    return QPointF(rule->shown.topLeft()) / UnitsPerPixel();
+}
+
 void TAnchorLayout::Realign() {
-    const QSize size = ReferenceSize();
-    for (const Rule& rule : rules_)
+    const QSize size = InUnits(ReferenceSize());
+    for (Rule& rule : rules_)
         if (rule.control && rule.align == TAlign::alNone)
             Apply(rule, AnchoredRect(rule, size));
     AlignControls(size);
@@ -113,9 +150,11 @@ QRect TAnchorLayout::AnchoredRect(const Rule& rule, QSize size) const {
         return std::pair{start, extent};
     };
     const QRect& b = rule.bounds;
-    const auto [left, width] = axis(b.left(), b.width(), rule.referenceSize.width(), size.width(),
+    // The reference size in today's units: a new ratio of units to pixels moves nothing.
+    const QSize old = InUnits(rule.referenceSize);
+    const auto [left, width] = axis(b.left(), b.width(), old.width(), size.width(),
                                     rule.anchors & akLeft, rule.anchors & akRight);
-    const auto [top, height] = axis(b.top(), b.height(), rule.referenceSize.height(), size.height(),
+    const auto [top, height] = axis(b.top(), b.height(), old.height(), size.height(),
                                     rule.anchors & akTop, rule.anchors & akBottom);
     return QRect(left, top, width, height);
 }
@@ -134,14 +173,14 @@ void TAnchorLayout::AlignControls(QSize size) {
         // Named copies, not a structured binding: clang 14 cannot capture a binding in a lambda.
         const TAlign side = sideAndOrder.first;
         const auto& order = sideAndOrder.second;
-        std::vector<const Rule*> aligned;
-        for (const Rule& rule : rules_)
+        std::vector<Rule*> aligned;
+        for (Rule& rule : rules_)
             if (rule.control && rule.align == side && !rule.control->isHidden())
                 aligned.push_back(&rule);
         std::stable_sort(aligned.begin(), aligned.end(), [&order](const Rule* a, const Rule* b) {
             return order(a->bounds) < order(b->bounds);
         });
-        for (const Rule* rule : aligned) {
+        for (Rule* rule : aligned) {
             const QSize wanted = rule->bounds.size();
             QRect rect = free;
             switch (side) {
@@ -169,8 +208,15 @@ void TAnchorLayout::AlignControls(QSize size) {
     }
 }
 
-void TAnchorLayout::Apply(const Rule& rule, QRect rect) const {
+void TAnchorLayout::Apply(Rule& rule, QRect rect) {
     rect.setWidth(std::max(rect.width(), 0));
     rect.setHeight(std::max(rect.height(), 0));
-    rule.control->setGeometry(rect.translated(-origin_));
+    const QRect shown = rect.translated(-origin_);
+    const QRect geometry = CoveringPixels(shown, UnitsPerPixel());
+    // A control that moves by less than a pixel keeps its geometry, yet what it draws moves.
+    const bool movedWithinPixel = shown != rule.shown && geometry == rule.control->geometry();
+    rule.shown = shown;
+    rule.control->setGeometry(geometry);
+    if (movedWithinPixel)
+        rule.control->update();
 }

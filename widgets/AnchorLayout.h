@@ -1,12 +1,17 @@
 // The placement of the controls inside one container: aligned controls fill the sides of the
 // align rectangle, anchored controls keep their distances to the anchored edges. Each container
 // that holds placed controls has one, made on first use by PlaceControl.
+//
+// A layout counts in units: logical pixels, or any finer unit the container's owner gives, such as
+// the screen pixels in which a scroll box measures its content. A control is then shown on the
+// whole logical pixels that cover its bounds.
 #pragma once
 
 #include "widgets/Placement.h"
 
 #include <QMargins>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -21,15 +26,19 @@ public:
         QPointer<QWidget> control;
         TAlign align;
         TAnchors anchors;
-        QRect bounds;        // unscrolled, as last set from outside the layout
-        QSize referenceSize; // the container's size when `bounds` was set
+        QRect bounds;        // unscrolled, in units, as last set from outside the layout
+        QSize referenceSize; // the container's size in logical pixels when `bounds` was set
+        QRect shown;         // scrolled, in units: where the layout last put the control
     };
 
     // Lays out the children of `container` whenever `sizeSource` changes size, counting anchors
-    // and alignment from `referenceSize()`; without them, from the container and its size. The
-    // layout is a child of the container and lives as long as it does.
+    // and alignment from `referenceSize()` (in logical pixels); without them, from the container
+    // and its size. `unitsPerPixel()` gives the units in one logical pixel, read afresh at every
+    // layout; without it the units are logical pixels. The layout is a child of the container and
+    // lives as long as it does.
     explicit TAnchorLayout(QWidget* container, QWidget* sizeSource = nullptr,
-                           std::function<QSize()> referenceSize = {});
+                           std::function<QSize()> referenceSize = {},
+                           std::function<qreal()> unitsPerPixel = {});
 
     // The layout of `container`, or null when it has none.
     static TAnchorLayout* Of(const QWidget* container);
@@ -51,16 +60,24 @@ public:
     // Null when `control` is not placed here.
     const Rule* RuleOf(const QWidget* control) const;
     const std::vector<Rule>& Rules() const { return rules_; }
-    // The control's bounds, unscrolled: as last set for an anchored control, as aligned for an
-    // aligned one.
+    // The control's bounds in units, unscrolled: as last set for an anchored control, as aligned
+    // for an aligned one.
     QRect Bounds(const QWidget* control) const;
+    // Where the control's top-left corner lies in the container, in logical pixels, as its bounds
+    // put it: less than a pixel right of and below its position when a unit is less than a pixel.
+    // The control's position when it is not placed here.
+    QPointF ExactPosition(const QWidget* control) const;
 
-    // Insets of the align rectangle within the container (a panel's bevel).
+    // Insets of the align rectangle within the container (a panel's bevel), in units.
     void SetAlignMargins(QMargins margins);
-    // The scroll position: every control is shown at its bounds less `origin`.
+    // The scroll position, in units: every control is shown at its bounds less `origin`.
     void SetOrigin(QPoint origin);
-    // The size that anchors and alignment count from.
+    // The size that anchors and alignment count from, in logical pixels.
     QSize ReferenceSize() const;
+    qreal UnitsPerPixel() const;
+    // A length or a size in logical pixels in units, rounded to the nearest unit.
+    int InUnits(int pixels) const;
+    QSize InUnits(QSize pixels) const;
 
     // Runs after a control's bounds were set from outside (not after a resize of the container).
     std::function<void()> OnBoundsChanged;
@@ -75,11 +92,12 @@ private:
     Rule* FindRule(const QWidget* control);
     QRect AnchoredRect(const Rule& rule, QSize size) const;
     void AlignControls(QSize size);
-    void Apply(const Rule& rule, QRect rect) const;
+    void Apply(Rule& rule, QRect rect);
 
     QWidget* container_;
     QWidget* sizeSource_;
     std::function<QSize()> referenceSize_;
+    std::function<qreal()> unitsPerPixel_;
     std::vector<Rule> rules_;
     QMargins alignMargins_;
     QPoint origin_;

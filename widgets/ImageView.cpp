@@ -10,6 +10,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 // The part `area` of the bitmap as an image over the bitmap's own rows, without copying them;
@@ -55,8 +57,28 @@ void TImage::AdjustSize() {
     if (!autoSize_)
         return;
     QRect bounds = ControlBounds(this);
-    bounds.setSize(QSize(picture_.Width(), picture_.Height()));
+    bounds.setSize(ShownSize());
     SetControlBounds(this, bounds);
+}
+
+QSize TImage::ShownSize() const {
+    const QSize pixels(picture_.Width(), picture_.Height());
+    const qreal units = PlacementUnitsPerPixel(parentWidget());
+    const qreal ratio = devicePixelRatioF();
+    if (units == ratio)
+        return pixels;
+    // Rounded up: a view a fraction of a pixel short would cut off the last row or column.
+    const auto extent = [&](int length) {
+        return static_cast<int>(std::ceil(length * units / ratio));
+    };
+    return QSize(extent(pixels.width()), extent(pixels.height()));
+}
+
+bool TImage::event(QEvent* event) {
+    // The same picture takes another number of logical pixels on a screen of another ratio.
+    if (ChangesPixelRatio(*event))
+        PictureChanged();
+    return QWidget::event(event);
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
@@ -78,9 +100,16 @@ void TImage::paintEvent(QPaintEvent* event) {
             Qt::QueuedConnection);
         return;
     }
-    const QRect area = event->rect() & QRect(0, 0, bitmap->Width(), bitmap->Height());
+    QPainter painter(this);
+    // Drawn in device pixels, so that no picture pixel is stretched over a fraction of another,
+    // as a ratio such as 1.5 would. The picture begins on the device pixel nearest to where the
+    // view's bounds put it, which may lie a fraction of a pixel inside the view.
+    const QTransform toDevice = painter.deviceTransform();
+    const QPoint origin = toDevice.map(ControlExactPosition(this) - QPointF(pos())).toPoint();
+    const QRect exposed = toDevice.mapRect(QRectF(event->rect())).toAlignedRect();
+    const QRect area = exposed.translated(-origin) & QRect(0, 0, bitmap->Width(), bitmap->Height());
     if (area.isEmpty())
         return;
-    QPainter painter(this);
-    painter.drawImage(area.topLeft(), ImageOf(*bitmap, area));
+    painter.setWorldTransform(toDevice.inverted());
+    painter.drawImage(origin + area.topLeft(), ImageOf(*bitmap, area));
 }

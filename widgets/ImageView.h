@@ -5,10 +5,12 @@
 
 #include <QWidget>
 
-// Shows its picture unscaled from its top-left corner. With AutoSize the view takes the
-// picture's size, keeping its top-left corner, whenever the picture changes. A picture that fails
-// to produce its pixels is not drawn; the failure goes to the application's error report once,
-// after the paint that met it has ended.
+// Shows its picture unscaled from its top-left corner, one picture pixel on one screen (device)
+// pixel at any device pixel ratio. With AutoSize the view takes the picture's size, keeping its
+// top-left corner, whenever the picture changes: inside a scroll box, which measures in screen
+// pixels, the picture's size itself; elsewhere the logical pixels that hold it. A picture that
+// fails to produce its pixels is not drawn; the failure goes to the application's error report
+// once, after the paint that met it has ended.
 class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent);
@@ -22,10 +24,13 @@ public:
     void PictureChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void AdjustSize();
+    // The picture's size in the units of the view's placement.
+    QSize ShownSize() const;
 
     TPicture picture_;
     bool autoSize_ = false;

@@ -63,10 +63,11 @@ bool InputBlock::Continue(std::size_t done, std::size_t total) {
     // Every control that the last file changed has asked to be painted again; the rest of the
     // window would only be painted the same once more.
     KeepPainting();
-    if (done >= total)
-        return false;
-    if (stopRequested_) {
-        cancelled_ = true;
+    if (done >= total || stopRequested_) {
+        cancelled_ = done < total;
+        // The walk is over: the box that tells how it ended has no file in hand.
+        if (window_)
+            window_->setWindowTitle(caption_);
         return false;
     }
     if (window_) {

@@ -30,8 +30,9 @@ public:
 
     // The test a command's loop makes before each of its files: `done` files of `total` are
     // behind it. Lets the window repaint and take the user's requests, then returns false when
-    // all are done or when the user asked to stop; otherwise the caption ends with the progress
-    // "n/total" of the file now in hand (n = done + 1) and the command goes on with it.
+    // all are done or when the user asked to stop, with the caption the block found; otherwise the
+    // caption ends with the progress "n/total" of the file now in hand (n = done + 1) and the
+    // command goes on with it.
     bool Continue(std::size_t done, std::size_t total);
     // True when Continue stopped the command before its last file because the user asked to.
     bool Cancelled() const { return cancelled_; }

@@ -2,6 +2,7 @@
 
 #include "widgets/AnchorLayout.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,6 +28,24 @@ TAlign ControlAlign(const QWidget* control) {
     const TAnchorLayout* layout = TAnchorLayout::Of(control->parentWidget());
     const TAnchorLayout::Rule* rule = layout ? layout->RuleOf(control) : nullptr;
     return rule ? rule->align : TAlign::alNone;
+}
+
+qreal PlacementUnitsPerPixel(const QWidget* container) {
+    const TAnchorLayout* layout = TAnchorLayout::Of(container);
+    return layout ? layout->UnitsPerPixel() : 1;
+}
+
+QPointF ControlExactPosition(const QWidget* control) {
+    const TAnchorLayout* layout = TAnchorLayout::Of(control->parentWidget());
+    return layout ? layout->ExactPosition(control) : QPointF(control->pos());
+}
+
+bool ChangesPixelRatio(const QEvent& event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (event.type() == QEvent::DevicePixelRatioChange)
+        return true;
+#endif
+    return event.type() == QEvent::ScreenChangeInternal;
 }
 
 QPoint DesktopCenterPosition(QSize virtualDesktop, QPoint primaryTopLeft, QSize frameSize) {

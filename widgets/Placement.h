@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 
+class QEvent;
 class QWidget;
 
 // An aligned control fills one side of its container's align rectangle; the sides are filled in
@@ -24,12 +26,22 @@ inline constexpr TAnchors akAll = akLeft | akTop | akRight | akBottom;
 // control follows every resize of the parent. A control must have its parent before this.
 void PlaceControl(QWidget* control, QRect bounds, TAnchors anchors = akLeftTop,
                   TAlign align = TAlign::alNone);
-// The control's bounds in its parent's unscrolled coordinates, as its placement last set them.
+// The control's bounds in its parent's unscrolled coordinates, as its placement last set them: in
+// logical pixels, or in screen pixels inside a scroll box (see PlacementUnitsPerPixel).
 QRect ControlBounds(const QWidget* control);
 // Moves or resizes a placed control, keeping its placement: the anchored distances are taken
 // afresh from the new bounds, an aligned control keeps only the size across its side.
 void SetControlBounds(QWidget* control, QRect bounds);
 TAlign ControlAlign(const QWidget* control);
+// The units in one logical pixel in which the placement of `container`'s children counts: 1, or the
+// device pixel ratio where the container measures in screen pixels.
+qreal PlacementUnitsPerPixel(const QWidget* container);
+// Where the control's top-left corner lies in its parent, in logical pixels, as its bounds put it;
+// with a finer unit than the pixel, a fraction of a pixel right of and below its position.
+QPointF ControlExactPosition(const QWidget* control);
+// True for the events that tell a widget its device pixel ratio may have changed (its window
+// moved to another screen).
+bool ChangesPixelRatio(const QEvent& event);
 
 // The window's position by the rule for a form centred on the desktop: (virtual desktop size −
 // window size) div 2 on each axis, raised to 0 when negative, counted from the primary screen's

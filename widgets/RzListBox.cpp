@@ -296,6 +296,15 @@ void TRzListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TRzListBox::keyPressEvent(QKeyEvent* event) {
     HideItemHint();
+    // Shift+F10 asks for the pop-up menu as the Menu key does, whose request the platform makes
+    // at the focused entry.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint at = visualRect(currentIndex()).center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at),
+                                  event->modifiers());
+        QCoreApplication::sendEvent(this, &request);
+        return;
+    }
     const bool selectionKey = IsSelectionKey(event);
     selectionTouched_ = false;
     QListWidget::keyPressEvent(event);

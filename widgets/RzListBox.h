@@ -6,10 +6,11 @@
 // toggles one entry; the arrow, Page and Home/End keys move the focus and the selection. A right
 // click changes nothing in the list; the list's context menu policy is Qt::CustomContextMenu, so
 // the owner shows its pop-up menu from customContextMenuRequested (the position is in viewport()
-// coordinates). Typed letters move to a matching entry without raising OnClick. There is no
-// horizontal scroll bar: an entry wider than the list is shown shortened from the left ("…" then
-// the end of the path, so the file name shows), and while the pointer rests on it, a hint window
-// laid over that entry shows its whole text, until the pointer leaves the entry.
+// coordinates), which the Menu key and Shift+F10 raise at the focused entry. Typed letters move to
+// a matching entry without raising OnClick. There is no horizontal scroll bar: an entry wider than
+// the list is shown shortened from the left ("…" then the end of the path, so the file name
+// shows), and while the pointer rests on it, a hint window laid over that entry shows its whole
+// text, until the pointer leaves the entry.
 #pragma once
 
 #include <QListWidget>

@@ -43,7 +43,8 @@ TScrollBox::TScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
         bar->setTracking(true);
         bar->installEventFilter(this);
     }
-    auto* layout = new TAnchorLayout(viewport(), this, [this] { return InnerSize(); });
+    auto* layout = new TAnchorLayout(
+        viewport(), this, [this] { return InnerSize(); }, [this] { return devicePixelRatioF(); });
     layout->OnBoundsChanged = [this] { UpdateScrollBars(); };
 }
 
@@ -103,21 +104,35 @@ void TScrollBox::UpdateScrollBars() {
     const int vertRange = ContentRange(Qt::Vertical);
     const QSize inner = InnerSize();
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // The visible extent of `pixels` logical pixels, in the screen pixels that ranges count.
+    const auto visible = [layout = TAnchorLayout::Of(viewport())](int pixels) {
+        return layout->InUnits(pixels);
+    };
     // A bar takes room from the other direction, which then may need its bar as well.
     bool horz = false;
     bool vert = false;
     for (int pass = 0; pass < 2; ++pass) {
-        horz = horzRange > inner.width() - (vert ? extent : 0);
-        vert = vertRange > inner.height() - (horz ? extent : 0);
+        horz = horzRange > visible(inner.width() - (vert ? extent : 0));
+        vert = vertRange > visible(inner.height() - (horz ? extent : 0));
     }
-    const int visibleWidth = inner.width() - (vert ? extent : 0);
-    const int visibleHeight = inner.height() - (horz ? extent : 0);
+    const int visibleWidth = visible(inner.width() - (vert ? extent : 0));
+    const int visibleHeight = visible(inner.height() - (horz ? extent : 0));
     setHorizontalScrollBarPolicy(horz ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(vert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     horizontalScrollBar()->setRange(0, std::max(horzRange - visibleWidth, 0));
     horizontalScrollBar()->setPageStep(std::max(visibleWidth, 1));
     verticalScrollBar()->setRange(0, std::max(vertRange - visibleHeight, 0));
     verticalScrollBar()->setPageStep(std::max(visibleHeight, 1));
+}
+
+bool TScrollBox::event(QEvent* event) {
+    // On a screen of another pixel ratio the same logical size holds another number of screen
+    // pixels.
+    if (ChangesPixelRatio(*event)) {
+        TAnchorLayout::Of(viewport())->Realign();
+        UpdateScrollBars();
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void TScrollBox::resizeEvent(QResizeEvent* event) {

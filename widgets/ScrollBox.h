@@ -9,7 +9,7 @@
 
 class TScrollBox;
 
-// One scroll bar of a scroll box, in pixels.
+// One scroll bar of a scroll box, in screen pixels.
 class TControlScrollBar {
 public:
     TControlScrollBar(TScrollBox& box, Qt::Orientation orientation)
@@ -18,7 +18,7 @@ public:
     int Position() const;
     // Clamped to 0 .. the largest position; a changed position scrolls the content.
     void SetPosition(int position);
-    // The line step.
+    // The line step, of the wheel handler and the bar's arrows.
     int Increment() const { return 8; }
     // The extent of the content along this bar.
     int Range() const;
@@ -36,6 +36,12 @@ private:
 // aligned left or anchored left and not right; the vertical range likewise from children aligned
 // top or anchored top and not bottom. A bar shows when its range exceeds the visible extent. The
 // wheel does not scroll the box by itself; OnMouseWheel gets every wheel event over the box.
+//
+// The box measures its content in screen (device) pixels: its children's bounds, its ranges,
+// positions and increments, and its visible extent (its size times the device pixel ratio), so
+// that a picture shown one picture pixel to a screen pixel scrolls by the same rules on any
+// screen, over all of it. A child is shown on the logical pixels that cover its bounds (see
+// ControlExactPosition).
 class TScrollBox : public QAbstractScrollArea {
 public:
     explicit TScrollBox(QWidget* parent);
@@ -62,6 +68,7 @@ public:
     void UpdateScrollBars();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -71,6 +78,7 @@ private:
     friend class TControlScrollBar;
     QScrollBar* Bar(Qt::Orientation orientation) const;
     int ContentRange(Qt::Orientation orientation) const;
+    // In logical pixels.
     QSize InnerSize() const;
 
     TControlScrollBar horz_{*this, Qt::Horizontal};

@@ -2,13 +2,17 @@
 # Drives the program in a real window, as a user would: on a virtual X server, with a home folder of
 # its own whose desktop folder holds a few JPEGs, it clicks the desktop node of the folder tree and
 # then 批量生成缩略图 [到当前文件夹], answers the box the command ends with, and checks every
-# thumbnail's name and size.
+# thumbnail's name and size, and that the full-size view shows the last picture one pixel to a
+# screen pixel.
 #
 #   RealWindowTest.sh PROGRAM [--screen WIDTHxHEIGHT] [--locale LOCALE] [--no-desktop]
+#                             [--scale FACTOR]
 #
 # --no-desktop leaves out the desktop folder, so that the tree's top node is the home folder and
-# the JPEGs lie there. Exits 0 when everything holds, 77 (a skip) when a tool it needs is missing,
-# 1 otherwise. The program and the X server are stopped by their process ids on every way out.
+# the JPEGs lie there. --scale starts the program with that whole device pixel ratio
+# (QT_SCALE_FACTOR), as on a dense screen: the window and its layout grow by it, the pictures do
+# not. Exits 0 when everything holds, 77 (a skip) when a tool it needs is missing, 1 otherwise.
+# The program and the X server are stopped by their process ids on every way out.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -16,16 +20,19 @@ shift
 screen=1024x768
 locale=C.UTF-8
 desktop=Desktop
+scale=1
 while (($#)); do
   case $1 in
     --screen) screen=$2; shift 2 ;;
     --locale) locale=$2; shift 2 ;;
     --no-desktop) desktop=; shift ;;
+    --scale) scale=$2; shift 2 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
+[[ $scale =~ ^[1-9][0-9]*$ ]] || { echo "--scale takes a whole factor, not $scale" >&2; exit 2; }
 
-for tool in Xvfb xdotool cjpeg djpeg; do
+for tool in Xvfb xdotool cjpeg djpeg import convert compare; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is missing (./test.sh installs it)"
     exit 77
@@ -102,8 +109,10 @@ export DISPLAY=:$(head -n 1 "$work/display")
 
 (
   cd "$work"
-  exec env -u LANGUAGE -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR HOME="$home" LANG="$locale" \
-    LC_ALL="$locale" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb "$program"
+  exec env -u LANGUAGE -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR -u QT_SCREEN_SCALE_FACTORS \
+    -u QT_AUTO_SCREEN_SCALE_FACTOR -u QT_ENABLE_HIGHDPI_SCALING HOME="$home" LANG="$locale" \
+    LC_ALL="$locale" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+    "$program"
 ) >"$work/program.log" 2>&1 &
 program_pid=$!
 
@@ -111,17 +120,21 @@ window=$(await_window '^VelluminV') || fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 screen_width=${screen%x*}
 screen_height=${screen#*x}
-# The window's outer size is 959 x 646 and its first position centres that on the screen.
-expected_x=$(((screen_width - 959) / 2)); ((expected_x > 0)) || expected_x=0
-expected_y=$(((screen_height - 646) / 2)); ((expected_y > 0)) || expected_y=0
+# The window's outer size is 959 x 646 and its first position centres that on the screen; both in
+# the window's own pixels, $scale screen pixels each.
+expected_x=$(((screen_width / scale - 959) / 2)); ((expected_x > 0)) || expected_x=0
+expected_y=$(((screen_height / scale - 646) / 2)); ((expected_y > 0)) || expected_y=0
+expected_x=$((expected_x * scale)) expected_y=$((expected_y * scale))
 [ "$X,$Y" = "$expected_x,$expected_y" ] || fail "the window is at $X,$Y, not at $expected_x,$expected_y"
-[ "${WIDTH}x$HEIGHT" = 951x616 ] || fail "the window is ${WIDTH}x$HEIGHT, not 951x616"
+[ "${WIDTH}x$HEIGHT" = $((951 * scale))x$((616 * scale)) ] \
+  || fail "the window is ${WIDTH}x$HEIGHT, not $((951 * scale))x$((616 * scale))"
 
 # The layout's positions, in the window: the folder tree at 6, 31 (its first row the desktop node),
 # 批量生成缩略图 [到当前文件夹] at 752, 438 and 148 x 57. Of the button the part on the screen is hit.
-xdotool mousemove --sync $((X + 40)) $((Y + 40)) click 1
-button_right=$((X + 752 + 148 < screen_width ? X + 752 + 148 : screen_width))
-xdotool mousemove --sync $(((X + 752 + button_right) / 2)) $((Y + 438 + 28)) click 1
+xdotool mousemove --sync $((X + 40 * scale)) $((Y + 40 * scale)) click 1
+button_left=$((X + 752 * scale))
+button_right=$((button_left + 148 * scale < screen_width ? button_left + 148 * scale : screen_width))
+xdotool mousemove --sync $(((button_left + button_right) / 2)) $((Y + (438 + 28) * scale)) click 1
 
 box=$(await_window '^Corvantis$') || fail "no box appeared after the batch command"
 # A loaded machine may map the box before it takes keys, so Return is sent until the box goes.
@@ -145,4 +158,31 @@ for name in "${!expected[@]}"; do
 done
 made=$(LC_ALL=C find "$folder" -maxdepth 1 \( -name '*缩图*' -o -name "*$gbk_suffix*" \) | wc -l)
 ((made == ${#expected[@]})) || fail "$made thumbnails were written, not ${#expected[@]}"
-echo "PASS: ${#expected[@]} thumbnails in $(printf '%q' "$folder"), on a $screen screen in the $locale locale"
+
+# The full-size view (its top-left corner at 347, 15 in the window) shows the last file of the
+# command from its top-left corner, one picture pixel on one screen pixel at any scale: its
+# screen pixels are the very pixels that file decodes to (with the program's float DCT). Compared
+# over the area that the smallest source and the smallest screen both show whole: 150 x 100. The
+# window repaints what the box covered once the box has gone, so the screen is read again for a
+# while.
+sources=()
+for source in "$folder"/*.[jJ][pP][gG]; do
+  [[ $source == *缩图* ]] || sources+=("$source")
+done
+for i in "${!sources[@]}"; do
+  djpeg -dct float "${sources[i]}" | convert ppm:- -crop 150x100+0+0 +repage -depth 8 "$work/source$i.ppm"
+done
+shown=
+for _ in $(seq 20); do
+  if import -window root -crop "150x100+$((X + 347 * scale))+$((Y + 15 * scale))" +repage -depth 8 \
+    "$work/shown.ppm" 2>/dev/null; then
+    for i in "${!sources[@]}"; do
+      differences=$(compare -metric AE "$work/shown.ppm" "$work/source$i.ppm" null: 2>&1) || true
+      [ "$differences" = 0 ] && { shown=${sources[i]}; break 2; }
+    done
+  fi
+  sleep 0.5
+done
+[ -n "$shown" ] || fail "the full-size view does not show any source one pixel to a screen pixel"
+
+echo "PASS: ${#expected[@]} thumbnails in $(printf '%q' "$folder"), on a $screen screen at scale $scale in the $locale locale; the view shows $(printf '%q' "${shown##*/}") pixel for pixel"

@@ -5,6 +5,8 @@
 #include "tests/WindowFixtures.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +112,57 @@ TEST_F(WindowTest, RightClickInTheFileListOpensTheMenuWithBothItems) {
     EXPECT_TRUE(form_->N1->isEnabled() && form_->N2->isEnabled());
     form_->PopupMenu1->close();
 }
+
+struct MenuKeyCase {
+    const char* name;
+    // Presses the key on the window whose focus is on the file list.
+    std::function<void(TForm1&)> press;
+};
+
+void PrintTo(const MenuKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MenuKeyTest : public WindowTest, public testing::WithParamInterface<MenuKeyCase> {};
+
+// From the keyboard the file list's menu opens at the list's focused entry.
+TEST_P(MenuKeyTest, OpensTheFileListsMenuAtTheFocusedEntry) {
+    const std::string folder = homeFolder_.MakeFolder("photos");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        testkit::WriteBytes(folder + "/" + name, {});
+    ListFolder(folder);
+    TRzListBox& list = *form_->RzListBox1;
+    list.SetItemIndex(1);
+    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    list.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &list);
+    const std::vector<int> selected = SelectedRows();
+
+    GetParam().press(*form_);
+    EXPECT_TRUE(form_->PopupMenu1->isVisible());
+    const QPoint entry = list.visualRect(list.model()->index(1, 0)).center();
+    EXPECT_EQ(form_->PopupMenu1->pos(), list.viewport()->mapToGlobal(entry));
+    EXPECT_EQ(SelectedRows(), selected);
+    form_->PopupMenu1->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuKeyTest,
+    testing::Values(MenuKeyCase{"ShiftF10",
+                                [](TForm1& form) {
+                                    QTest::keyClick(form.RzListBox1, Qt::Key_F10,
+                                                    Qt::ShiftModifier);
+                                }},
+                    // What the X11 platform makes of the Menu key: a keyboard request to the
+                    // window, which asks its focused control where its menu belongs.
+                    MenuKeyCase{"MenuKey",
+                                [](TForm1& form) {
+                                    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(),
+                                                              QCursor::pos());
+                                    QApplication::sendEvent(form.windowHandle(), &request);
+                                }}),
+    testkit::RowName());
 
 struct SplitterCase {
     int wantedWidth; // the width the drag asks for

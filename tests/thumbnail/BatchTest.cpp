@@ -359,13 +359,18 @@ TEST_P(CancelTest, StopsAfterTheFileInHandTellsTheUserAndRestoresTheCaption) {
                                         new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
     });
     std::vector<bool> visibleAtBox;
-    onBox_ = [&] { visibleAtBox.push_back(form_->isVisible()); };
+    QStringList captionsAtBox;
+    onBox_ = [&] {
+        visibleAtBox.push_back(form_->isVisible());
+        captionsAtBox << form_->windowTitle();
+    };
 
     (form_.get()->*c.command)(nullptr);
 
     EXPECT_EQ(captions, (QStringList{caption + " 1/4", caption + " 2/4", caption}));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作已取消!"});
     EXPECT_EQ(visibleAtBox, std::vector<bool>{true});
+    EXPECT_EQ(captionsAtBox, QStringList{caption}) << "the box tells of no file in hand";
     EXPECT_EQ(form_->Edit1->Text(), "200");
     const std::string folder = c.toChosenFolder ? out : photos_;
     EXPECT_TRUE(fs::exists(folder + "/a缩图.jpg"));
@@ -383,6 +388,46 @@ INSTANTIATE_TEST_SUITE_P(
                     CancelCase{"SelectedToCurrentFolder", &TForm1::N2Click, false, false, true},
                     CancelCase{"ClosingTheWindow", &TForm1::RzButton2Click, false, true, true}),
     [](const testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+
+struct DoneCase {
+    const char* name;
+    void (TForm1::*command)(QObject*);
+    bool toChosenFolder;
+};
+
+void PrintTo(const DoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DoneTest : public CommandTest, public testing::WithParamInterface<DoneCase> {};
+
+// The box that tells the command is done opens over the window's own caption: the progress of the
+// last file has gone with the walk.
+TEST_P(DoneTest, TellsTheUserUnderTheCaptionWithoutProgress) {
+    WriteJpeg("a.jpg", 40, 30);
+    WriteJpeg("b.jpg", 40, 30);
+    ListFolder(photos_);
+    if (GetParam().toChosenFolder)
+        folderAnswers_.push_back(home_);
+    const QString caption = form_->windowTitle();
+    QStringList captions;
+    QObject::connect(form_.get(), &QWidget::windowTitleChanged,
+                     [&](const QString& title) { captions << title; });
+    QStringList captionsAtBox;
+    onBox_ = [&] { captionsAtBox << form_->windowTitle(); };
+
+    (form_.get()->*GetParam().command)(nullptr);
+
+    EXPECT_EQ(captions, (QStringList{caption + " 1/2", caption + " 2/2", caption}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作完成!"});
+    EXPECT_EQ(captionsAtBox, QStringList{caption});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DoneTest,
+    testing::Values(DoneCase{"AllToCurrentFolder", &TForm1::RzButton2Click, false},
+                    DoneCase{"AllToChosenFolder", &TForm1::RzButton3Click, true}),
+    [](const testing::TestParamInfo<DoneCase>& info) { return info.param.name; });
 
 // ---- Decoding ahead ---------------------------------------------------------------------------
 

@@ -37,11 +37,14 @@ TEST_F(Button1ClickTest, RendersTheFullSizeViewIntoTheThumbnailViewsOwnGraphic) 
     EXPECT_EQ(form_->Image1->Picture().Width(), 300);
 }
 
-TEST_F(Button1ClickTest, TheViewTakesEachThumbnailsSizeAndShowsItFromItsLeftEdge) {
+// Each rendering keeps the thumbnail view where the user scrolled it, as far as the new thumbnail
+// reaches.
+TEST_F(Button1ClickTest, TheViewTakesEachThumbnailsSizeAndKeepsItsScrollPositionWithinRange) {
     auto source = std::make_unique<TBitmap>();
     source->SetSize(2560, 1920);
     form_->Image1->Picture().SetGraphic(std::move(source));
     TScrollBox& box = *form_->ScrollBox2;
+    const int visible = box.viewport()->width();
 
     form_->Edit1->SetText("2560");
     form_->Button1Click(nullptr);
@@ -49,17 +52,23 @@ TEST_F(Button1ClickTest, TheViewTakesEachThumbnailsSizeAndShowsItFromItsLeftEdge
     box.HorzScrollBar().SetPosition(1000);
     ASSERT_EQ(box.HorzScrollBar().Position(), 1000);
 
+    form_->Edit1->SetText("1600");
+    form_->Button1Click(nullptr);
+    EXPECT_EQ(box.HorzScrollBar().Position(), 1000);
+    EXPECT_EQ(form_->Image2->geometry(), QRect(-1000, -2, 1600, 1200));
+
     form_->Edit1->SetText("400");
     form_->Button1Click(nullptr);
-    EXPECT_EQ(form_->Image2->geometry(), QRect(0, -2, 400, 300));
     EXPECT_TRUE(box.HorzScrollBar().IsVisible());
-    EXPECT_EQ(box.HorzScrollBar().Position(), 0);
+    EXPECT_EQ(box.HorzScrollBar().Position(), 400 - visible);
+    EXPECT_EQ(form_->Image2->geometry(), QRect(visible - 400, -2, 400, 300));
 
     form_->Edit1->SetText("200");
     form_->Button1Click(nullptr);
     EXPECT_EQ(form_->Image2->geometry(), QRect(0, -2, 200, 150));
     EXPECT_FALSE(box.HorzScrollBar().IsVisible());
     EXPECT_FALSE(box.VertScrollBar().IsVisible());
+    EXPECT_EQ(box.HorzScrollBar().Position(), 0);
 }
 
 TEST_F(Button1ClickTest, AFieldThatIsNoIntegerFailsAndKeepsTheThumbnail) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,47 @@ TEST_F(RzListBoxTest, RightClicksAndEmptySpaceLeaveTheSelection) {
     EXPECT_EQ(menuRequests.count(), 1);
     EXPECT_EQ(clicks_, 0);
 }
+
+struct MenuKeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool requestsMenu;
+};
+
+void PrintTo(const MenuKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MenuKeyTest : public RzListBoxTest, public testing::WithParamInterface<MenuKeyCase> {};
+
+// Shift+F10 asks for the menu at the focused entry's centre and changes nothing in the list; F10
+// with other modifiers does nothing at all.
+TEST_P(MenuKeyTest, AsksForTheMenuAtTheFocusedEntry) {
+    Click(1);
+    Click(3, Qt::ControlModifier);
+    clicks_ = 0;
+    QSignalSpy menuRequests(&list_, &QWidget::customContextMenuRequested);
+    QTest::keyClick(&list_, GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(list_.ItemIndex(), 3);
+    EXPECT_EQ(clicks_, 0);
+    if (!GetParam().requestsMenu) {
+        EXPECT_EQ(menuRequests.count(), 0);
+        return;
+    }
+    ASSERT_EQ(menuRequests.count(), 1);
+    EXPECT_EQ(menuRequests[0][0].toPoint(), CentreOf(list_, list_.model()->index(3, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuKeyTest,
+    testing::Values(MenuKeyCase{"ShiftF10", Qt::Key_F10, Qt::ShiftModifier, true},
+                    MenuKeyCase{"F10", Qt::Key_F10, Qt::NoModifier, false},
+                    MenuKeyCase{"CtrlShiftF10", Qt::Key_F10,
+                                Qt::ControlModifier | Qt::ShiftModifier, false},
+                    MenuKeyCase{"ShiftF9", Qt::Key_F9, Qt::ShiftModifier, false}),
+    testkit::RowName());
 
 TEST_F(RzListBoxTest, LongEntriesShowNoHorizontalScrollBar) {
     list_.ReplaceAll({"/p/" + std::string(200, 'x') + ".jpg"});
