@@ -4,7 +4,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Texts.h"
 #include "resources/Resources.h"
+#include "thumbnail/ThumbnailSize.h"
 #include "widgets/Application.h"
+#include "widgets/InputBlock.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,7 +39,8 @@ void LoadPlaceholder(std::initializer_list<TImage*> views) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), Decodes(std::make_unique<DecodeService>(TJPEGImage().DecodeOptions())) {
     if (!Form1)
         Form1 = this;
     setWindowTitle(QString::fromUtf8("VelluminV.2版 - Corvantis 批量缩略图"));
@@ -137,6 +140,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+void TForm1::PrepareDecodes(const std::vector<std::string>& paths, PreparePlan plan) {
+    Decodes->Prepare(paths, ThumbnailWidthOrNone(Edit1->Text()), plan);
+}
+
+DecodedPicture TForm1::DecodeForView(const TJPEGData& data, const JpegDecodeOptions& options,
+                                     int thumbnailWidth) {
+    InputBlock block(this);
+    return Decodes->Decode(data.SourcePath(), data.Bytes(), options, thumbnailWidth,
+                           [&block] { block.KeepPaintingHoldingInput(); });
 }
 
 void TForm1::BindEvents() {
