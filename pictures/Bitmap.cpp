@@ -75,14 +75,9 @@ struct TBitmap::Raster {
 
 namespace {
 
-std::uint64_t PixelBytes(int width, int height, TPixelFormat format) {
-    return std::uint64_t(width) * std::uint64_t(height) *
-           std::uint64_t(TBitmap::BytesPerPixel(format));
-}
-
 // Pixels whose values are left unset, for a caller that writes every one of them.
 PixelBuffer UnsetPixels(int width, int height, TPixelFormat format) {
-    const std::uint64_t size = PixelBytes(width, height, format);
+    const std::uint64_t size = TBitmap::PixelBytesFor(width, height, format);
     if (size > TBitmap::MaxPixelBytes)
         throw EOutOfResources();
     try {
@@ -236,8 +231,12 @@ std::size_t TBitmap::RowBytes() const {
     return std::size_t(raster_->width) * std::size_t(BytesPerPixel(raster_->format));
 }
 
+std::uint64_t TBitmap::PixelBytesFor(int width, int height, TPixelFormat format) {
+    return std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(BytesPerPixel(format));
+}
+
 std::uint64_t TBitmap::PixelBytes() const {
-    return std::uint64_t(RowBytes()) * std::uint64_t(raster_->height);
+    return PixelBytesFor(raster_->width, raster_->height, raster_->format);
 }
 
 std::uint8_t* TBitmap::ScanLine(int row) {

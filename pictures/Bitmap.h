@@ -49,9 +49,12 @@ public:
     // first; an empty palette becomes 256 grey levels).
     void SetPixelFormat(TPixelFormat format);
     static int BytesPerPixel(TPixelFormat format);
+    // The bytes of the pixels of a bitmap of width x height pixels (neither below 0) in `format`:
+    // width x height x BytesPerPixel(format), rows having no padding.
+    static std::uint64_t PixelBytesFor(int width, int height, TPixelFormat format);
     // Bytes from one row to the next: width x bytes per pixel, without padding.
     std::size_t RowBytes() const;
-    // Bytes of all the pixels: RowBytes() x Height().
+    // Bytes of all the pixels: PixelBytesFor(Width(), Height(), PixelFormat()).
     std::uint64_t PixelBytes() const;
 
     // Row access, RowBytes() bytes from the row's first pixel. The mutable overload detaches

@@ -1,6 +1,6 @@
 #include "pictures/JpegCodec.h"
 
-#include "pictures/LargeBlocks.h"
+#include "pictures/CoefficientArrays.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -10,12 +10,20 @@
 #include <array>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include <jpeglib.h>
 // jerror.h after jpeglib.h, which it needs.
 #include <jerror.h>
+
+// The codes the program names are those of the library it is built with; a libjpeg built with
+// another API's message list numbers them differently.
+static_assert(JpegErrorCodes::ImageTooBig == JERR_IMAGE_TOO_BIG, "libjpeg's message list differs");
+static_assert(JpegErrorCodes::InputEmpty == JERR_INPUT_EMPTY, "libjpeg's message list differs");
+static_assert(JpegErrorCodes::NoQuantTable == JERR_NO_QUANT_TABLE,
+              "libjpeg's message list differs");
+static_assert(JpegErrorCodes::NoSoi == JERR_NO_SOI, "libjpeg's message list differs");
+static_assert(MaxJpegSide == JPEG_MAX_DIMENSION, "libjpeg's largest side differs");
 
 namespace {
 
@@ -72,7 +80,9 @@ template <typename Step> bool Completes(ErrorState& state, Step& step) {
     throw EJPEG(code);
 }
 
-// Called by libjpeg while it absorbs the scans of a multi-scan file, before each step of input.
+// libjpeg's progress monitor, called before each step of its work: of input while it absorbs the
+// scans of a multi-scan file, and of output (every jpeg_read_scanlines). Counts every scan as it
+// begins, and ends the decode as a fatal error would once the scans pass their limits.
 void LimitScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     ErrorState& state = StateOf(info);
@@ -130,149 +140,8 @@ private:
     Struct info_{};
 };
 
-// libjpeg's coefficient arrays of a multi-scan file ("virtual block arrays"), held whole in one
-// block of the large-block cache, so that a batch of progressive photos reuses the memory of the
-// previous file instead of having the kernel zero and fault in a fresh picture's worth each time.
-// The contract is libjpeg's own, without backing store: a row is zeroed when first accessed if the
-// array asked for it, a writer may not skip rows, a reader may not look at rows never defined
-// unless they are zeroed; all arrays together stay within MaxJpegWorkingMemory, or the decode
-// fails as libjpeg fails when it would need backing store. Installed by Decompressor, which owns
-// the arrays; libjpeg reaches them through its memory manager's methods and `client_data`.
-class CoefficientArrays {
-public:
-    void Install(jpeg_decompress_struct& info) {
-        info.client_data = this;
-        jpeg_memory_mgr& memory = *info.mem;
-        realizeOthers_ = memory.realize_virt_arrays;
-        freeOthers_ = memory.free_pool;
-        memory.request_virt_barray = Request;
-        memory.realize_virt_arrays = Realize;
-        memory.access_virt_barray = Access;
-        memory.free_pool = FreePool;
-    }
-
-private:
-    struct Array {
-        JDIMENSION blocksPerRow;
-        JDIMENSION rows;
-        JDIMENSION maxAccess;
-        bool preZero;
-        JDIMENSION firstUndefinedRow; // rows from here on hold nothing written yet
-        JBLOCKROW* rowPointers;       // null until realized
-    };
-
-    // The decoder asks for one array per component.
-    static constexpr int MaxArrays = MAX_COMPONENTS;
-    static constexpr std::size_t RowAlignment = 64;
-
-    static CoefficientArrays& Of(j_common_ptr info) {
-        return *static_cast<CoefficientArrays*>(
-            reinterpret_cast<j_decompress_ptr>(info)->client_data);
-    }
-
-    static jvirt_barray_ptr Request(j_common_ptr info, int pool, boolean preZero,
-                                    JDIMENSION blocksPerRow, JDIMENSION rows,
-                                    JDIMENSION maxAccess) {
-        CoefficientArrays& arrays = Of(info);
-        if (pool != JPOOL_IMAGE)
-            ERREXIT1(info, JERR_BAD_POOL_ID, pool);
-        if (arrays.count_ == MaxArrays)
-            ERREXIT(info, JERR_VIRTUAL_BUG);
-        Array& array = arrays.arrays_[arrays.count_++];
-        array = {blocksPerRow, rows, maxAccess, preZero != FALSE, 0, nullptr};
-        return reinterpret_cast<jvirt_barray_ptr>(&array);
-    }
-
-    // Bytes of one array: its row pointers and its rows, each row starting aligned.
-    static std::uint64_t BytesOf(const Array& array) {
-        return std::uint64_t{array.rows} * (sizeof(JBLOCKROW) + RowBytesOf(array));
-    }
-    static std::uint64_t RowBytesOf(const Array& array) {
-        return std::uint64_t{array.blocksPerRow} * sizeof(JBLOCK);
-    }
-
-    static void Realize(j_common_ptr info) {
-        CoefficientArrays& arrays = Of(info);
-        arrays.realizeOthers_(info);
-        if (arrays.count_ == 0 || arrays.arrays_[0].rowPointers)
-            return;
-        std::uint64_t bytes = RowAlignment;
-        for (int i = 0; i < arrays.count_; ++i)
-            bytes += BytesOf(arrays.arrays_[i]) + RowAlignment;
-        if (bytes > MaxJpegWorkingMemory)
-            ERREXIT(info, JERR_NO_BACKING_STORE);
-        if (!arrays.Allocate(static_cast<std::size_t>(bytes)))
-            ERREXIT1(info, JERR_OUT_OF_MEMORY, 4);
-        arrays.LayOut();
-    }
-
-    bool Allocate(std::size_t bytes) noexcept {
-        try {
-            block_ = LargeBlock(bytes);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
-
-    // Row pointers first, then every array's rows from a 64-byte boundary on; a row is a whole
-    // number of 128-byte blocks, so every row starts aligned.
-    void LayOut() {
-        auto* pointers = reinterpret_cast<JBLOCKROW*>(block_.data());
-        std::uintptr_t rows = reinterpret_cast<std::uintptr_t>(block_.data());
-        for (int i = 0; i < count_; ++i)
-            rows += arrays_[i].rows * sizeof(JBLOCKROW);
-        for (int i = 0; i < count_; ++i) {
-            Array& array = arrays_[i];
-            rows = (rows + RowAlignment - 1) / RowAlignment * RowAlignment;
-            array.rowPointers = pointers;
-            for (JDIMENSION row = 0; row < array.rows; ++row, rows += RowBytesOf(array))
-                *pointers++ = reinterpret_cast<JBLOCKROW>(rows);
-        }
-    }
-
-    static JBLOCKARRAY Access(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION startRow,
-                              JDIMENSION rowCount, boolean writable) {
-        Array& array = *reinterpret_cast<Array*>(handle);
-        const JDIMENSION endRow = startRow + rowCount;
-        if (endRow > array.rows || rowCount > array.maxAccess || !array.rowPointers)
-            ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
-        if (array.firstUndefinedRow < endRow) {
-            JDIMENSION undefinedRow = array.firstUndefinedRow;
-            if (undefinedRow < startRow) {
-                if (writable)
-                    ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
-                undefinedRow = startRow; // a reader may look ahead at zeroed rows
-            }
-            if (writable)
-                array.firstUndefinedRow = endRow;
-            if (array.preZero) {
-                for (JDIMENSION row = undefinedRow; row < endRow; ++row)
-                    std::memset(array.rowPointers[row], 0, RowBytesOf(array));
-            } else if (!writable) {
-                ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
-            }
-        }
-        return array.rowPointers + startRow;
-    }
-
-    static void FreePool(j_common_ptr info, int pool) {
-        CoefficientArrays& arrays = Of(info);
-        if (pool == JPOOL_IMAGE) {
-            arrays.count_ = 0;
-            arrays.block_ = LargeBlock();
-        }
-        arrays.freeOthers_(info, pool);
-    }
-
-    void (*realizeOthers_)(j_common_ptr) = nullptr;
-    void (*freeOthers_)(j_common_ptr, int) = nullptr;
-    std::array<Array, MaxArrays> arrays_{};
-    int count_ = 0;
-    LargeBlock block_;
-};
-
-// A decompressor whose working memory and number of scans are limited.
+// A decompressor whose working memory and number of scans are limited, and whose coefficients of
+// a multi-scan file come from the kept large blocks.
 class Decompressor : public JpegObject<jpeg_decompress_struct> {
 public:
     Decompressor() {
@@ -392,19 +261,12 @@ void CmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::size_t pixels) 
             bgr[2 - channel] = static_cast<std::uint8_t>((cmyk[channel] * cmyk[3] + 127) / 255);
 }
 
-// The bytes of the coefficient arrays that decoding the header's file asks for: one array a
-// component, its blocks rounded up to whole MCUs, as the decoder requests them.
-std::uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
-    std::uint64_t bytes = 0;
-    for (int component = 0; component < info.num_components; ++component) {
-        const jpeg_component_info& c = info.comp_info[component];
-        const std::uint64_t columns = (std::uint64_t{c.width_in_blocks} + c.h_samp_factor - 1) /
-                                      c.h_samp_factor * c.h_samp_factor;
-        const std::uint64_t rows = (std::uint64_t{c.height_in_blocks} + c.v_samp_factor - 1) /
-                                   c.v_samp_factor * c.v_samp_factor;
-        bytes += rows * (columns * sizeof(JBLOCK) + sizeof(JBLOCKROW));
-    }
-    return bytes;
+// Reads the header of the stream in `bytes`. The memory source never suspends: past the end of
+// the bytes it supplies an end-of-image marker (with a warning), so no libjpeg call on it returns
+// for want of data.
+void ReadHeaderFrom(std::span<const std::uint8_t> bytes, jpeg_decompress_struct& info) {
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
 }
 
 } // namespace
@@ -414,14 +276,13 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes) {
     j_decompress_ptr info = decompressor.Info();
     JpegHeader header;
     decompressor.Run([&] {
-        jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(info, TRUE);
+        ReadHeaderFrom(bytes, *info);
         header.hasMultipleScans = jpeg_has_multiple_scans(info);
     });
     header.width = static_cast<int>(info->image_width);
     header.height = static_cast<int>(info->image_height);
     if (header.hasMultipleScans)
-        header.coefficientBytes = CoefficientBytes(*info);
+        header.coefficientBytes = CoefficientArrays::BytesFor(*info);
     return header;
 }
 
@@ -431,16 +292,17 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     j_decompress_ptr info = decompressor.Info();
     bool quantise = false;
     decompressor.Run([&] {
-        jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(info, TRUE);
+        ReadHeaderFrom(bytes, *info);
         quantise = ApplyOptions(options, *info);
         jpeg_calc_output_dimensions(info);
     });
     const bool cmyk = info->out_color_space == JCS_CMYK;
+    const TPixelFormat format = quantise ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
+    const int width = static_cast<int>(info->output_width);
+    const int height = static_cast<int>(info->output_height);
     const std::uint64_t pixels = std::uint64_t{info->image_width} * info->image_height;
-    const std::uint64_t pixelBytes =
-        std::uint64_t{info->output_width} * info->output_height * (quantise ? 1 : 3);
-    if (pixels > MaxDecodePixelsFor(bytes.size()) || pixelBytes > MaxBitmapBytes)
+    if (pixels > MaxDecodePixelsFor(bytes.size()) ||
+        TBitmap::PixelBytesFor(width, height, format) > MaxBitmapBytes)
         throw EOutOfMemory();
 
     // For a file of several scans this reads them all into libjpeg's coefficients.
@@ -448,11 +310,10 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     if (steps.beforePixels)
         steps.beforePixels();
     TBitmap decoded;
-    decoded.SetPixelFormat(quantise ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
-    // Every row is written below: libjpeg makes up the rows of data that ends early, and a decode
-    // that stops short fails in jpeg_finish_decompress.
-    decoded.SetSizeForOverwrite(static_cast<int>(info->output_width),
-                                static_cast<int>(info->output_height));
+    decoded.SetPixelFormat(format);
+    // Every row is written below, libjpeg making up the rows of data that ends early, or the
+    // decode fails.
+    decoded.SetSizeForOverwrite(width, height);
     if (quantise)
         decoded.SetPalette(PaletteOf(*info));
 
@@ -461,17 +322,15 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     const std::size_t rowBytes = decoded.RowBytes();
     // Bands of rows, so that a caller's step runs while they are fresh.
     constexpr JDIMENSION BandRows = 16;
-    bool stalled = false;
-    while (info->output_scanline < info->output_height && !stalled) {
+    while (info->output_scanline < info->output_height) {
         decompressor.Run([&] {
             const JDIMENSION end = std::min(info->output_height, info->output_scanline + BandRows);
             while (info->output_scanline < end) {
                 std::uint8_t* row = firstRow + rowBytes * info->output_scanline;
                 JSAMPROW target = cmyk ? cmykRow.data() : row;
-                if (jpeg_read_scanlines(info, &target, 1) != 1) {
-                    stalled = true;
-                    break;
-                }
+                // Each call gives its row, as the memory source never suspends (ReadHeaderFrom).
+                if (jpeg_read_scanlines(info, &target, 1) != 1)
+                    ERREXIT(info, JERR_CANT_SUSPEND);
                 if (cmyk)
                     CmykToBgr(cmykRow.data(), row, info->output_width);
             }
@@ -528,5 +387,5 @@ std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, const JpegEncodeOpti
 
 void RequireEncodableSize(int width, int height) {
     if (width > MaxJpegSide || height > MaxJpegSide)
-        throw EJPEG(JERR_IMAGE_TOO_BIG);
+        throw EJPEG(JpegErrorCodes::ImageTooBig);
 }

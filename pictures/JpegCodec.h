@@ -1,5 +1,6 @@
-// JPEG decoding and encoding over libjpeg, from and to memory. This is the one place that sees
-// libjpeg's error handling: its fatal errors leave here as exceptions, its warnings are ignored.
+// JPEG decoding and encoding over libjpeg, from and to memory. This is the one place where
+// libjpeg's fatal errors become exceptions, those that CoefficientArrays raises through libjpeg
+// included; its warnings are ignored.
 #pragma once
 
 #include "pictures/Bitmap.h"
@@ -8,6 +9,18 @@
 #include <functional>
 #include <span>
 #include <vector>
+
+// The libjpeg message codes that the program names by number ("JPEG error #53"): those its
+// contracts promise and its tests expect. A code is a position in libjpeg's message list
+// (jerror.h), and the positions differ between libjpeg's APIs (JERR_NO_SOI is 53 under the
+// version-62 API, 55 under version 8), so JpegCodec.cpp checks each against the library it is built
+// with.
+namespace JpegErrorCodes {
+inline constexpr int ImageTooBig = 41;  // JERR_IMAGE_TOO_BIG: a side over MaxJpegSide
+inline constexpr int InputEmpty = 42;   // JERR_INPUT_EMPTY: no bytes at all
+inline constexpr int NoQuantTable = 52; // JERR_NO_QUANT_TABLE: a quantisation table is missing
+inline constexpr int NoSoi = 53;        // JERR_NO_SOI: no start-of-image marker at the start
+} // namespace JpegErrorCodes
 
 struct JpegHeader {
     int width = 0;
@@ -19,7 +32,8 @@ struct JpegHeader {
 };
 
 // Parses the header up to the first scan, an image being required. Throws EJPEG with libjpeg's
-// code (42 for no bytes, 53 when the bytes do not start with the start-of-image marker).
+// code (JpegErrorCodes::InputEmpty for no bytes, NoSoi when the bytes do not start with the
+// start-of-image marker).
 JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes);
 
 struct JpegDecodeOptions {
@@ -69,6 +83,6 @@ struct JpegEncodeOptions {
 // (or `-progressive`). Throws EJPEG, or EOutOfMemory when the stream cannot be held.
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, const JpegEncodeOptions& options);
 
-// Throws EJPEG #41 (libjpeg's "maximum supported image dimension") when a picture of this size
-// could not be encoded, a side being over MaxJpegSide; does nothing otherwise.
+// Throws EJPEG with JpegErrorCodes::ImageTooBig, libjpeg's own code for a side it cannot encode,
+// when a side of this size is over MaxJpegSide; does nothing otherwise.
 void RequireEncodableSize(int width, int height);

@@ -42,7 +42,8 @@ public:
     static EInvalidGraphic UnknownExtension(const std::string& extension);
 };
 
-// A libjpeg failure. Code() is libjpeg's message code (42 empty input, 53 no start-of-image).
+// A libjpeg failure. Code() is libjpeg's message code; the codes the program names are
+// JpegErrorCodes (pictures/JpegCodec.h).
 class EJPEG : public Exception {
 public:
     explicit EJPEG(int code);
@@ -98,7 +99,6 @@ public:
 class EOutOfResources : public Exception {
 public:
     EOutOfResources() : Exception(Texts::OutOfResources) {}
-    using Exception::Exception;
 };
 
 // The system's description of an errno value, as the platform words it for the user.

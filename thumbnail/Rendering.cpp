@@ -17,15 +17,13 @@ std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
     if (width <= 0)
         return nullptr;
     try {
-        const int height = ThumbnailHeight(width, AspectRatio(picture.Height(), picture.Width()));
-        RequireEncodableSize(width, height);
+        const ThumbnailDimensions size = ThumbnailSizeFor(picture.Width(), picture.Height(), width);
         // A new bitmap has the device format, as the rendering's target.
-        const int bytesPerPixel = TBitmap::BytesPerPixel(TPixelFormat::pfDevice);
-        if (height <= 0 ||
-            std::uint64_t(width) * std::uint64_t(height) * bytesPerPixel > KeptThumbnailBytes)
+        if (size.height <= 0 || TBitmap::PixelBytesFor(size.width, size.height,
+                                                       TPixelFormat::pfDevice) > KeptThumbnailBytes)
             return nullptr;
         auto thumbnail = std::make_unique<TBitmap>();
-        thumbnail->SetSize(width, height);
+        thumbnail->SetSize(size.width, size.height);
         return thumbnail;
     } catch (const Exception&) {
         return nullptr;
@@ -89,17 +87,10 @@ void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
     sourceCopy.Assign(fullSizeView.Graphic());
     DecodeStretching(sourceCopy, widthText, decode);
     source.Assign(&sourceCopy);
-    const int height = fullSizeView.Height();
-    const int width = fullSizeView.Width();
-    const float aspectRatio = AspectRatio(height, width);
-    // The text is converted once for each side, as it always was; both reads give the same value.
-    const int thumbnailWidth = ThumbnailWidth(widthText);
-    const int thumbnailHeight = ThumbnailHeight(ThumbnailWidth(widthText), aspectRatio);
-    // A thumbnail that no JPEG file can hold would be refused by the save anyway: refuse it
-    // before it takes the memory and the time of drawing.
-    RequireEncodableSize(thumbnailWidth, thumbnailHeight);
-    target.SetWidth(thumbnailWidth);
-    target.SetHeight(thumbnailHeight);
+    const ThumbnailDimensions size =
+        ThumbnailSizeFor(fullSizeView.Width(), fullSizeView.Height(), widthText);
+    target.SetWidth(size.width);
+    target.SetHeight(size.height);
     StretchOrReuse(target, source, sourceCopy);
 
     // The thumbnail view's graphic is touched only here, after everything that can fail.

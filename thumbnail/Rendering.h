@@ -36,8 +36,8 @@ inline DecodedPicture DecodePictureHere(const TJPEGData& data, const JpegDecodeO
 }
 
 // Scales the full-size view's picture into `thumbnailGraphic` (the thumbnail view's graphic) at
-// the width that `widthText` gives (ThumbnailWidth) and the height that keeps the picture's
-// proportions (AspectRatio, ThumbnailHeight), with StretchBitmap. The thumbnail graphic keeps its
+// the width that `widthText` gives and the height that keeps the picture's proportions
+// (ThumbnailSizeFor), with StretchBitmap. The thumbnail graphic keeps its
 // object and its settings (the progressive-encoding flag included) and sends no change notice; it
 // is left with no compressed data and the thumbnail as its bitmap. The full-size view is not
 // changed. Throws, leaving `thumbnailGraphic` as it was:
@@ -47,7 +47,8 @@ inline DecodedPicture DecodePictureHere(const TJPEGData& data, const JpegDecodeO
 //     decoding failed before), or a height beyond the 32-bit range; EZeroDivide for a picture of
 //     width 0 and non-zero height;
 //   EConvertError::InvalidInteger for a width text that is no integer;
-//   EJPEG with code 41 for a thumbnail side over 65500, which no JPEG file can hold;
+//   EJPEG with JpegErrorCodes::ImageTooBig for a thumbnail side over MaxJpegSide, which no JPEG
+//     file can hold;
 //   EOutOfResources when the thumbnail's bitmap cannot be allocated.
 // The source's pixels, when it has to decode them, come from `decode`.
 void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,

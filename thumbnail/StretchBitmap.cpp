@@ -98,23 +98,28 @@ AxisWeights Weights(int targetSize, int sourceSize) {
     return axis;
 }
 
-// Hands out the bytes of one source row: device and 24-bit rows in place, `Stride` bytes a pixel;
-// 8-bit rows looked up in the palette, four bytes a pixel.
-template <int Stride> class SourceRows {
+// The source rows that the column sums add in one pass (AddBytesOfFour); a row handed out by the
+// classes below stays valid until this many more have been asked for.
+constexpr int RowsAddedTogether = 4;
+
+// Hands out the bytes of a source row, B, G, R first in every pixel, PixelBytes bytes a pixel:
+// device and 24-bit rows in place.
+template <int Stride> class DirectRows {
 public:
     static constexpr int PixelBytes = Stride;
-    explicit SourceRows(const TBitmap& source) : source_(source) {}
+    explicit DirectRows(const TBitmap& source) : source_(source) {}
     const std::uint8_t* Row(int row) { return source_.ScanLine(row); }
 
 private:
     const TBitmap& source_;
 };
 
-template <> class SourceRows<0> {
+// The same for 8-bit (palette) rows, looked up in the palette into a ring of rows.
+class PaletteRows {
 public:
     // Looked up as B, G, R and a fourth byte, so that a pixel is one 32-bit store.
     static constexpr int PixelBytes = 4;
-    explicit SourceRows(const TBitmap& source) : source_(source) {
+    explicit PaletteRows(const TBitmap& source) : source_(source) {
         const std::array<TPaletteEntry, 256> table = source.ColourTable();
         for (std::size_t index = 0; index < table.size(); ++index) {
             const std::uint8_t bgr0[4] = {table[index][2], table[index][1], table[index][0], 0};
@@ -123,7 +128,6 @@ public:
         for (auto& row : rows_)
             row.resize(std::size_t(source.Width()));
     }
-    // The row stays valid until four more rows have been asked for.
     const std::uint8_t* Row(int row) {
         std::vector<std::uint32_t>& pixels = rows_[next_++ % rows_.size()];
         const std::uint8_t* indices = source_.ScanLine(row);
@@ -135,7 +139,7 @@ public:
 private:
     const TBitmap& source_;
     std::uint32_t colours_[256];
-    std::array<std::vector<std::uint32_t>, 4> rows_;
+    std::array<std::vector<std::uint32_t>, RowsAddedTogether> rows_;
     std::size_t next_ = 0;
 };
 
@@ -200,7 +204,7 @@ public:
     virtual void Draw(int begin, int end) = 0;
 };
 
-template <typename ColumnSum, typename RowWeight, typename Acc, int SourceStride>
+template <typename ColumnSum, typename RowWeight, typename Acc, typename SourceRows>
 class Drawer final : public RowDrawer {
 public:
     Drawer(TBitmap& target, const TBitmap& source, const AxisWeights& across,
@@ -216,7 +220,7 @@ public:
     }
 
 private:
-    static constexpr int Stride = SourceRows<SourceStride>::PixelBytes;
+    static constexpr int Stride = SourceRows::PixelBytes;
 
     void SumColumns(int y) {
         std::fill(columns_.begin(), columns_.end(), ColumnSum{0});
@@ -234,7 +238,8 @@ private:
             std::fill(plain_.begin(), plain_.end(), std::uint16_t{0});
             int row = down_.first[y] + tap;
             const int end = row + run;
-            for (; row + 4 <= end; row += 4)
+            static_assert(RowsAddedTogether == 4, "AddBytesOfFour adds four rows");
+            for (; row + RowsAddedTogether <= end; row += RowsAddedTogether)
                 AddBytesOfFour(plain_.data(), rows_.Row(row), rows_.Row(row + 1),
                                rows_.Row(row + 2), rows_.Row(row + 3), rowBytes_);
             for (; row < end; ++row)
@@ -275,7 +280,7 @@ private:
     }
 
     TBitmap& target_;
-    SourceRows<SourceStride> rows_;
+    SourceRows rows_;
     const AxisWeights& across_;
     const AxisWeights& down_;
     const std::size_t rowBytes_;
@@ -288,13 +293,16 @@ std::unique_ptr<RowDrawer> DrawerFrom(TBitmap& target, const TBitmap& source,
                                       const AxisWeights& across, const AxisWeights& down) {
     switch (source.PixelFormat()) {
     case TPixelFormat::pfDevice:
-        return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, 4>>(target, source, across, down);
+        return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, DirectRows<4>>>(target, source,
+                                                                                  across, down);
     case TPixelFormat::pf24bit:
-        return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, 3>>(target, source, across, down);
+        return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, DirectRows<3>>>(target, source,
+                                                                                  across, down);
     case TPixelFormat::pf8bit:
         break;
     }
-    return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, 0>>(target, source, across, down);
+    return std::make_unique<Drawer<ColumnSum, RowWeight, Acc, PaletteRows>>(target, source, across,
+                                                                            down);
 }
 
 // Chooses the narrowest sums that hold the column sums exactly: 32 bits with 16-bit row weights

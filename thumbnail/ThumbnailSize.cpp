@@ -1,5 +1,6 @@
 #include "thumbnail/ThumbnailSize.h"
 
+#include "pictures/JpegCodec.h"
 #include "platform/Exceptions.h"
 #include "platform/StrToInt.h"
 
@@ -42,4 +43,30 @@ int ThumbnailHeight(int thumbnailWidth, float aspectRatio) {
           height <= std::numeric_limits<std::int32_t>::max()))
         throw EInvalidOp();
     return static_cast<int>(height);
+}
+
+namespace {
+
+// The size of a thumbnail whose width `readWidth()` gives, read once for each side.
+template <typename ReadWidth>
+ThumbnailDimensions SizeFor(int pictureWidth, int pictureHeight, ReadWidth readWidth) {
+    const float aspectRatio = AspectRatio(pictureHeight, pictureWidth);
+    const int width = readWidth();
+    const int height = ThumbnailHeight(readWidth(), aspectRatio);
+    // A thumbnail that no JPEG file can hold would be refused by the save anyway: it is refused
+    // before it takes the memory and the time of drawing.
+    RequireEncodableSize(width, height);
+    return {width, height};
+}
+
+} // namespace
+
+ThumbnailDimensions ThumbnailSizeFor(int pictureWidth, int pictureHeight, int width) {
+    return SizeFor(pictureWidth, pictureHeight, [width] { return width; });
+}
+
+ThumbnailDimensions ThumbnailSizeFor(int pictureWidth, int pictureHeight,
+                                     const std::string& widthText) {
+    // The text is converted once for each side, as it always was; both give the same value.
+    return SizeFor(pictureWidth, pictureHeight, [&widthText] { return ThumbnailWidth(widthText); });
 }

@@ -21,3 +21,19 @@ float AspectRatio(int height, int width);
 // truncated toward zero (112.5 gives 112, 139.99999762 gives 139). Throws EInvalidOp
 // when the result does not fit a signed 32-bit integer.
 int ThumbnailHeight(int thumbnailWidth, float aspectRatio);
+
+struct ThumbnailDimensions {
+    int width = 0;
+    int height = 0;
+};
+
+// The thumbnail of a picture of pictureWidth x pictureHeight pixels: `width` wide and
+// ThumbnailHeight(width, AspectRatio(pictureHeight, pictureWidth)) high. Throws, in this order,
+// what AspectRatio throws, what ThumbnailHeight throws, and what RequireEncodableSize throws for a
+// size that no JPEG file can hold.
+ThumbnailDimensions ThumbnailSizeFor(int pictureWidth, int pictureHeight, int width);
+// The same at the width of the width field's text, which is converted (ThumbnailWidth) once the
+// aspect ratio is known, and once for each side: a text that is no integer throws
+// EConvertError::InvalidInteger after AspectRatio's exceptions and before the others.
+ThumbnailDimensions ThumbnailSizeFor(int pictureWidth, int pictureHeight,
+                                     const std::string& widthText);
