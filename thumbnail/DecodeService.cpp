@@ -63,6 +63,10 @@ struct DecodeService::Job {
     std::vector<std::uint8_t> bytes;
     DecodedPicture result;
     std::exception_ptr failure;
+    // An urgent job decoded in bands on several workers: the bands handed out and ended.
+    std::unique_ptr<JpegBandedDecode> split;
+    int nextBand = 0;
+    int bandsEnded = 0;
 };
 
 int DecodeServiceOptions::DefaultWorkers() {
@@ -98,7 +102,7 @@ void DecodeService::Prepare(const std::vector<std::string>& paths, int thumbnail
         std::lock_guard lock(mutex_);
         for (const std::string& path : paths) {
             JobPtr job = Find(path);
-            if (!job || job->urgent && job->state == JobState::Queued) {
+            if (!job || (job->urgent && job->state == JobState::Queued)) {
                 job = std::make_shared<Job>();
                 job->path = path;
                 job->thumbnailWidth = thumbnailWidth;
@@ -155,11 +159,23 @@ DecodedPicture DecodeService::Decode(const std::string& path, std::span<const st
         job->options = options;
         job->urgent = true;
         job->bytes.assign(bytes.begin(), bytes.end());
+        // While the user browses, what was prepared beside the last entry is of no use for a
+        // picture nobody prepared: the workers leave it for this one.
+        if (plan_ == PreparePlan::Neighbours) {
+            for (const JobPtr& other : jobs_)
+                other->abandoned = other->abandoned || other->state == JobState::Decoding;
+        }
         jobs_.insert(jobs_.begin(), job);
         changed_.notify_all();
         WaitUntilDecoded(lock, job, whileWaiting);
     }
 
+    if (job->state != JobState::Ready && job->state != JobState::Failed) {
+        // Only a service being stopped leaves an urgent job undecided.
+        Drop(job);
+        lock.unlock();
+        return DecodePicture(bytes, options, thumbnailWidth);
+    }
     const bool keep = plan_ == PreparePlan::Neighbours && !stopping_ &&
                       (!job->urgent || budget_.TryReserve(job->result.pixels->PixelBytes()));
     if (keep && job->urgent) {
@@ -208,21 +224,28 @@ void DecodeService::WaitUntilDecoded(std::unique_lock<std::mutex>& lock, const J
 void DecodeService::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        JobPtr job;
-        changed_.wait(lock, [&] { return stopping_ || (job = NextJob()); });
+        Task task;
+        changed_.wait(lock, [&] { return stopping_ || (task = NextTask()).job; });
         if (stopping_)
             return;
         lock.unlock();
-        Run(job);
+        if (task.band >= 0)
+            RunBand(task.job, task.band);
+        else if (!task.job->urgent || !RunSplit(task.job))
+            Run(task.job);
         lock.lock();
     }
 }
 
-DecodeService::JobPtr DecodeService::NextJob() {
+DecodeService::Task DecodeService::NextTask() {
+    for (const JobPtr& job : jobs_) {
+        if (job->split && job->nextBand < job->split->Bands())
+            return {job, job->nextBand++};
+    }
     for (const JobPtr& job : jobs_) {
         if (job->urgent && job->state == JobState::Queued) {
             job->state = JobState::Decoding;
-            return job;
+            return {job};
         }
     }
     for (;;) {
@@ -235,7 +258,7 @@ DecodeService::JobPtr DecodeService::NextJob() {
             choice = queued == jobs_.end() ? nullptr : *queued;
         }
         if (!choice)
-            return nullptr;
+            return {};
         if (!budget_.CouldEverHold(choice->need)) {
             choice->state = JobState::LeftToMainThread;
             continue;
@@ -243,10 +266,10 @@ DecodeService::JobPtr DecodeService::NextJob() {
         // The choice waits for memory to come back rather than let smaller files pass it, so
         // that a costly file is never put off for ever.
         if (!budget_.TryReserve(choice->need))
-            return nullptr;
+            return {};
         choice->reserved = choice->need;
         choice->state = JobState::Decoding;
-        return choice;
+        return {choice};
     }
 }
 
@@ -278,6 +301,7 @@ void DecodeService::Run(const JobPtr& job) {
         result = DecodeJob(*job, job->urgent ? job->bytes : ownBytes);
         decoded = true;
     } catch (const Abandoned&) {
+    } catch (const JpegDecodeStopped&) {
     } catch (const EOutOfResources&) {
         // Memory that was short at this moment; the main thread meets its own answer.
         if (job->urgent)
@@ -303,15 +327,64 @@ void DecodeService::Run(const JobPtr& job) {
         std::lock_guard lock(mutex_);
         if (!job->urgent)
             job->bytes = std::move(ownBytes);
-        job->result = std::move(result);
-        job->failure = failure;
-        job->state = decoded   ? JobState::Ready
-                     : failure ? JobState::Failed
-                               : JobState::LeftToMainThread;
-        if (job->abandoned && !job->urgent)
-            Drop(job);
+        End(job, std::move(result), failure, decoded);
     }
     changed_.notify_all();
+}
+
+bool DecodeService::RunSplit(const JobPtr& job) {
+    std::unique_ptr<JpegBandedDecode> split;
+    try {
+        if (options_.workers > 1)
+            split = std::make_unique<JpegBandedDecode>(job->bytes, job->options, options_.workers);
+    } catch (...) {
+        // The whole decode meets the same failure where it always did.
+    }
+    if (!split || split->Bands() < 2)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        job->split = std::move(split);
+        job->nextBand = 1;
+    }
+    changed_.notify_all();
+    RunBand(job, 0);
+    return true;
+}
+
+void DecodeService::RunBand(const JobPtr& job, int band) {
+    job->split->DecodeBand(band);
+    {
+        std::lock_guard lock(mutex_);
+        if (++job->bandsEnded < job->split->Bands())
+            return;
+    }
+    // Every band has ended, this one last: the picture is whole.
+    DecodedPicture result;
+    std::exception_ptr failure;
+    try {
+        job->split->Finish(*result.pixels);
+        result.thumbnail = StretchWhileDecoding::Of(*result.pixels, job->thumbnailWidth);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        job->split.reset();
+        End(job, std::move(result), failure, !failure);
+    }
+    changed_.notify_all();
+}
+
+void DecodeService::End(const JobPtr& job, DecodedPicture result, std::exception_ptr failure,
+                        bool decoded) {
+    job->result = std::move(result);
+    job->failure = failure;
+    job->state = decoded   ? JobState::Ready
+                 : failure ? JobState::Failed
+                           : JobState::LeftToMainThread;
+    if (job->abandoned && !job->urgent)
+        Drop(job);
 }
 
 DecodedPicture DecodeService::DecodeJob(Job& job, std::span<const std::uint8_t> bytes) {
@@ -322,6 +395,7 @@ DecodedPicture DecodeService::DecodeJob(Job& job, std::span<const std::uint8_t> 
     StretchWhileDecoding stretch(job.thumbnailWidth);
     JpegDecodeSteps steps = stretch.Steps();
     steps.beforePixels = checkWanted;
+    steps.stillWanted = [&job] { return !job.abandoned; };
     steps.rowsDecoded = [&, stretchRows = std::move(steps.rowsDecoded)](const TBitmap& pixels,
                                                                         int rows) {
         checkWanted();

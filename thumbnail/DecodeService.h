@@ -94,13 +94,25 @@ public:
 private:
     struct Job;
     using JobPtr = std::shared_ptr<Job>;
+    // A job to start (band -1), or one band of rows of a job split across the workers.
+    struct Task {
+        JobPtr job;
+        int band = -1;
+    };
 
     void Work();
-    // Under the lock: the job a free worker should start, its memory reserved, or null.
-    JobPtr NextJob();
+    // Under the lock: what a free worker should do next, a job's memory reserved before it
+    // starts; no job when there is nothing it may do.
+    Task NextTask();
     // Under the lock: the job a command's next free worker should start, of the queued ones.
     JobPtr CommandChoice() const;
     void Run(const JobPtr& job);
+    // Splits an urgent job into bands when its picture allows it and runs the first; false when
+    // it cannot be split.
+    bool RunSplit(const JobPtr& job);
+    void RunBand(const JobPtr& job, int band);
+    // Under the lock: ends the job's decode with its outcome.
+    void End(const JobPtr& job, DecodedPicture result, std::exception_ptr failure, bool decoded);
     // Decodes the job's bytes (its own or the main thread's); throws what decoding throws.
     DecodedPicture DecodeJob(Job& job, std::span<const std::uint8_t> bytes);
     // Under the lock: ends the job, its memory released, and forgets it.

@@ -102,6 +102,12 @@ StretchWhileDecoding::StretchWhileDecoding(int width) : width_(width) {}
 
 StretchWhileDecoding::~StretchWhileDecoding() = default;
 
+std::unique_ptr<TBitmap> StretchWhileDecoding::Of(const TBitmap& pixels, int width) noexcept {
+    StretchWhileDecoding stretch(width);
+    stretch.RowsDecoded(pixels, pixels.Height());
+    return stretch.Take();
+}
+
 void StretchWhileDecoding::RowsDecoded(const TBitmap& pixels, int rows) noexcept {
     try {
         if (!std::exchange(started_, true)) {

@@ -67,6 +67,10 @@ class StretchInSteps;
 // way.
 class StretchWhileDecoding {
 public:
+    // The thumbnail that a StretchWhileDecoding of `width` makes of `pixels` decoded otherwise,
+    // drawn at once.
+    static std::unique_ptr<TBitmap> Of(const TBitmap& pixels, int width) noexcept;
+
     explicit StretchWhileDecoding(int width);
     ~StretchWhileDecoding();
     StretchWhileDecoding(const StretchWhileDecoding&) = delete;
