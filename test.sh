@@ -5,8 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/prepare.sh
-# The real-window tests' X server and pointer, and the package test's dpkg-shlibdeps.
-scripts/install-packages.sh xvfb xdotool dpkg-dev file desktop-file-utils
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --no-tests=error --output-on-failure --parallel 2 "$@"
-# Every test again with AddressSanitizer and UBSan, then a minute of fuzzing the picture road.
+scripts/install-packages.sh system-tests
+ctest --preset release "$@"
 scripts/test-sanitized.sh "$@"

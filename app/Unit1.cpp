@@ -7,6 +7,8 @@
 #include "thumbnail/ThumbnailSize.h"
 #include "widgets/Application.h"
 #include "widgets/InputBlock.h"
+#include "widgets/Look.h"
+#include "widgets/Placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -36,6 +38,24 @@ void LoadPlaceholder(std::initializer_list<TImage*> views) {
         view->Picture().SetGraphic(std::move(picture));
     }
 }
+
+// Views that draw no undecoded picture while they live (TImage::HoldUndecoded).
+class HeldViews {
+public:
+    explicit HeldViews(std::vector<TImage*> views) : views_(std::move(views)) {
+        for (TImage* view : views_)
+            view->HoldUndecoded(true);
+    }
+    ~HeldViews() {
+        for (TImage* view : views_)
+            view->HoldUndecoded(false);
+    }
+    HeldViews(const HeldViews&) = delete;
+    HeldViews& operator=(const HeldViews&) = delete;
+
+private:
+    std::vector<TImage*> views_;
+};
 
 } // namespace
 
@@ -149,6 +169,9 @@ void TForm1::PrepareDecodes(const std::vector<std::string>& paths, PreparePlan p
 DecodedPicture TForm1::DecodeForView(const TJPEGData& data, const JpegDecodeOptions& options,
                                      int thumbnailWidth) {
     InputBlock block(this);
+    // Both views hold pictures of the file being decoded; they wait for it rather than decode it
+    // again while the window paints.
+    const HeldViews held({Image1, Image2});
     return Decodes->Decode(data.SourcePath(), data.Bytes(), options, thumbnailWidth,
                            [&block] { block.KeepPaintingHoldingInput(); });
 }

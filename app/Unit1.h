@@ -3,7 +3,15 @@
 #pragma once
 
 #include "thumbnail/DecodeService.h"
-#include "widgets/Controls.h"
+#include "widgets/Buttons.h"
+#include "widgets/ImageView.h"
+#include "widgets/Panels.h"
+#include "widgets/PopupMenu.h"
+#include "widgets/RzListBox.h"
+#include "widgets/ScrollBox.h"
+#include "widgets/ShellTreeView.h"
+#include "widgets/StatusBar.h"
+#include "widgets/TextControls.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -3,11 +3,10 @@
 # runs them; any data race fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libgtest-dev
-[ -f build-tsan/build.ninja ] ||
-  cmake -S . -B build-tsan -G Ninja -DCORVANTIS_TSAN=ON -DCORVANTIS_BUILD_BENCHMARKS=OFF
-programs=(decode_ahead_tests command_tests)
-cmake --build build-tsan --target "${programs[@]}"
+scripts/install-packages.sh tsan
+programs=(thumbnail_tests thumbnail_window_tests)
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target "${programs[@]}"
 # Qt and libjpeg are not built with the sanitizer: what the C library does on their behalf (Qt's
 # own thread pool allocating and freeing with atomics the sanitizer cannot see) is left out, while
 # every access of the program's own code stays checked.

@@ -124,14 +124,16 @@ void DecodeService::Prepare(const std::vector<std::string>& paths, int thumbnail
     {
         std::lock_guard lock(mutex_);
         plan_ = plan;
-        std::vector<JobPtr> jobs;
-        for (const JobPtr& job : jobs_) {
-            if (job->urgent && std::ranges::find(named, job) == named.end())
-                jobs.push_back(job);
-        }
-        for (const JobPtr& job : jobs_) {
+        // Drop erases from jobs_, so it walks a copy of the list; a job being decoded stays
+        // until its decode ends.
+        for (const JobPtr& job : std::vector<JobPtr>(jobs_)) {
             if (!job->urgent && std::ranges::find(named, job) == named.end())
                 Drop(job);
+        }
+        std::vector<JobPtr> jobs;
+        for (const JobPtr& job : jobs_) {
+            if (std::ranges::find(named, job) == named.end())
+                jobs.push_back(job);
         }
         jobs.insert(jobs.end(), named.begin(), named.end());
         jobs_ = std::move(jobs);
@@ -207,6 +209,17 @@ DecodedPicture DecodeService::Decode(const std::string& path, std::span<const st
 std::uint64_t DecodeService::ReservedBytes() {
     std::lock_guard lock(mutex_);
     return budget_.Reserved();
+}
+
+void DecodeService::WaitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+        return workers_.empty() || std::ranges::none_of(jobs_, [this](const JobPtr& job) {
+                   return job->state == JobState::Decoding ||
+                          (job->state == JobState::Queued &&
+                           (job->urgent || budget_.Fits(job->need)));
+               });
+    });
 }
 
 void DecodeService::WaitUntilDecoded(std::unique_lock<std::mutex>& lock, const JobPtr& job,
@@ -417,7 +430,7 @@ void DecodeService::Drop(const JobPtr& job) {
 }
 
 DecodeService::JobPtr DecodeService::Find(const std::string& path) const {
-    const auto found =
-        std::ranges::find_if(jobs_, [&path](const JobPtr& job) { return job->path == path; });
+    const auto found = std::ranges::find_if(
+        jobs_, [&path](const JobPtr& job) { return job->path == path && !job->abandoned; });
     return found == jobs_.end() ? nullptr : *found;
 }

@@ -90,6 +90,9 @@ public:
 
     // The memory reserved now by decodes made ahead, for tests.
     std::uint64_t ReservedBytes();
+    // Waits until every job has ended its decode, or could not start for want of memory; for
+    // tests and benchmarks.
+    void WaitUntilIdle();
 
 private:
     struct Job;

@@ -15,7 +15,7 @@ std::uint64_t MemoryBudget::DefaultBytes() {
 }
 
 bool MemoryBudget::TryReserve(std::uint64_t bytes) {
-    if (bytes > total_ - reserved_)
+    if (!Fits(bytes))
         return false;
     reserved_ += bytes;
     return true;

@@ -174,32 +174,3 @@ void TAnchorLayout::Apply(const Rule& rule, QRect rect) const {
     rect.setHeight(std::max(rect.height(), 0));
     rule.control->setGeometry(rect.translated(-origin_));
 }
-
-void PlaceControl(QWidget* control, QRect bounds, TAnchors anchors, TAlign align) {
-    TAnchorLayout::Ensure(control->parentWidget()).Place(control, bounds, anchors, align);
-}
-
-QRect ControlBounds(const QWidget* control) {
-    const TAnchorLayout* layout = TAnchorLayout::Of(control->parentWidget());
-    return layout ? layout->Bounds(control) : control->geometry();
-}
-
-void SetControlBounds(QWidget* control, QRect bounds) {
-    TAnchorLayout* layout = TAnchorLayout::Of(control->parentWidget());
-    if (layout && layout->RuleOf(control))
-        layout->SetBounds(control, bounds);
-    else
-        control->setGeometry(bounds);
-}
-
-TAlign ControlAlign(const QWidget* control) {
-    const TAnchorLayout* layout = TAnchorLayout::Of(control->parentWidget());
-    const TAnchorLayout::Rule* rule = layout ? layout->RuleOf(control) : nullptr;
-    return rule ? rule->align : TAlign::alNone;
-}
-
-TAnchors ControlAnchors(const QWidget* control) {
-    const TAnchorLayout* layout = TAnchorLayout::Of(control->parentWidget());
-    const TAnchorLayout::Rule* rule = layout ? layout->RuleOf(control) : nullptr;
-    return rule ? rule->anchors : akLeftTop;
-}

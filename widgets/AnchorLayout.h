@@ -3,12 +3,14 @@
 // that holds placed controls has one, made on first use by PlaceControl.
 #pragma once
 
-#include "widgets/Controls.h"
+#include "widgets/Placement.h"
 
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
+#include <QWidget>
 
 #include <functional>
 #include <vector>

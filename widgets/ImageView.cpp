@@ -1,6 +1,10 @@
+#include "widgets/ImageView.h"
+
 #include "pictures/Bitmap.h"
+#include "pictures/Graphic.h"
+#include "pictures/JPEGImage.h"
 #include "widgets/Application.h"
-#include "widgets/Controls.h"
+#include "widgets/Placement.h"
 
 #include <QImage>
 #include <QMetaObject>
@@ -56,9 +60,18 @@ void TImage::AdjustSize() {
     SetControlBounds(this, bounds);
 }
 
+void TImage::HoldUndecoded(bool hold) {
+    holdUndecoded_ = hold;
+    if (!hold)
+        update();
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
     TGraphic* graphic = picture_.Graphic();
     if (!graphic)
+        return;
+    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
+        holdUndecoded_ && jpeg && !jpeg->HasBitmap())
         return;
     const TBitmap* bitmap = nullptr;
     try {

@@ -6,9 +6,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <cstddef>
+
+class QWidget;
 
 // While an InputBlock lives, the window and its children receive no mouse, keyboard, wheel or touch
 // input, except Esc, which asks the command to stop. A request to close the window asks the same

@@ -1,6 +1,10 @@
-#include "widgets/AnchorLayout.h"
-#include "widgets/Controls.h"
+#include "widgets/Panels.h"
 
+#include "widgets/AnchorLayout.h"
+#include "widgets/Look.h"
+#include "widgets/Placement.h"
+
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -85,6 +89,26 @@ void TRzPanel::paintEvent(QPaintEvent*) {
     painter.drawLine(r.left() + 1, r.bottom(), r.right() - 1, r.bottom());
     painter.drawLine(r.left(), r.top() + 1, r.left(), r.bottom() - 1);
     painter.drawLine(r.right(), r.top() + 1, r.right(), r.bottom() - 1);
+}
+
+TGroupBox::TGroupBox(QWidget* parent, const char* caption)
+    : QGroupBox(QString::fromUtf8(caption), parent) {}
+
+void TGroupBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The palette's window colour is the container's, which the box shows as its own.
+    const QColor surface = palette().color(QPalette::Window);
+    painter.fillRect(rect(), surface);
+    const QFontMetrics metrics(font());
+    const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+    painter.setPen(SystemColor(TSystemColor::clBtnShadow));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    painter.setPen(SystemColor(TSystemColor::clBtnHighlight));
+    painter.drawRect(frame.adjusted(1, 1, 0, 0));
+    const QRect caption(8, 0, metrics.horizontalAdvance(title()) + 2, metrics.height());
+    painter.fillRect(caption, surface);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(caption, Qt::AlignCenter, title());
 }
 
 TSplitter::TSplitter(QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,9 @@
-#include "widgets/AnchorLayout.h"
-#include "widgets/Controls.h"
+#include "widgets/ScrollBox.h"
 
+#include "widgets/AnchorLayout.h"
+#include "widgets/Placement.h"
+
+#include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>

@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 #include "widgets/BusyCursor.h"
-#include "widgets/Controls.h"
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,0 +1,37 @@
+// The view that shows a picture.
+#pragma once
+
+#include "pictures/Picture.h"
+
+#include <QWidget>
+
+// Shows its picture unscaled from its top-left corner. With AutoSize the view takes the
+// picture's size, keeping its top-left corner, whenever the picture changes. A picture that fails
+// to produce its pixels is not drawn; the failure goes to the application's error report once,
+// after the paint that met it has ended.
+class TImage : public QWidget {
+public:
+    explicit TImage(QWidget* parent);
+
+    TPicture& Picture() { return picture_; }
+    const TPicture& Picture() const { return picture_; }
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool autoSize);
+    // Takes the picture's size (with AutoSize) and repaints, as a change of the picture does; for
+    // a graphic whose content was changed in place, which sends no change notice.
+    void PictureChanged();
+    // While held, a JPEG picture whose pixels are not decoded yet is drawn as nothing instead of
+    // being decoded by the paint: the window keeps painting while it waits for that very decode
+    // elsewhere. Releasing repaints the view.
+    void HoldUndecoded(bool hold);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void AdjustSize();
+
+    TPicture picture_;
+    bool autoSize_ = false;
+    bool holdUndecoded_ = false;
+};
