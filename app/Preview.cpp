@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,16 @@ void ReportPreviewFailure(const Exception& failure) {
 
 void TForm1::RzListBox1Click(QObject*) {
     PreviewSelectedEntry();
+    // The user moves through the list one entry at a time, either way, and may come back: the
+    // entries beside the focused one are decoded while the user looks at it, and its own
+    // picture is kept for the way back.
+    const int focused = RzListBox1->ItemIndex();
+    std::vector<std::string> neighbours;
+    for (const int index : {focused + 1, focused - 1, focused}) {
+        if (index >= 0 && index < RzListBox1->Count())
+            neighbours.push_back(RzListBox1->Item(index));
+    }
+    PrepareDecodes(neighbours, PreparePlan::Neighbours);
 }
 
 bool TForm1::PreviewSelectedEntry() {

@@ -4,7 +4,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Texts.h"
 #include "resources/Resources.h"
+#include "thumbnail/ThumbnailSize.h"
 #include "widgets/Application.h"
+#include "widgets/InputBlock.h"
 #include "widgets/Look.h"
 #include "widgets/Placement.h"
 
@@ -37,9 +39,28 @@ void LoadPlaceholder(std::initializer_list<TImage*> views) {
     }
 }
 
+// Views that draw no undecoded picture while they live (TImage::HoldUndecoded).
+class HeldViews {
+public:
+    explicit HeldViews(std::vector<TImage*> views) : views_(std::move(views)) {
+        for (TImage* view : views_)
+            view->HoldUndecoded(true);
+    }
+    ~HeldViews() {
+        for (TImage* view : views_)
+            view->HoldUndecoded(false);
+    }
+    HeldViews(const HeldViews&) = delete;
+    HeldViews& operator=(const HeldViews&) = delete;
+
+private:
+    std::vector<TImage*> views_;
+};
+
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), Decodes(std::make_unique<DecodeService>(TJPEGImage().DecodeOptions())) {
     if (!Form1)
         Form1 = this;
     setWindowTitle(QString::fromUtf8("VelluminV.2版 - Corvantis 批量缩略图"));
@@ -139,6 +160,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+void TForm1::PrepareDecodes(const std::vector<std::string>& paths, PreparePlan plan) {
+    Decodes->Prepare(paths, ThumbnailWidthOrNone(Edit1->Text()), plan);
+}
+
+DecodedPicture TForm1::DecodeForView(const TJPEGData& data, const JpegDecodeOptions& options,
+                                     int thumbnailWidth) {
+    InputBlock block(this);
+    // Both views hold pictures of the file being decoded; they wait for it rather than decode it
+    // again while the window paints.
+    const HeldViews held({Image1, Image2});
+    return Decodes->Decode(data.SourcePath(), data.Bytes(), options, thumbnailWidth,
+                           [&block] { block.KeepPaintingHoldingInput(); });
 }
 
 void TForm1::BindEvents() {

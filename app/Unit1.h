@@ -2,7 +2,7 @@
 // handler is defined in the folder of its subsystem (thumbnail/, files/, app/).
 #pragma once
 
-#include "thumbnail/DecodeAhead.h"
+#include "thumbnail/DecodeService.h"
 #include "widgets/Buttons.h"
 #include "widgets/ImageView.h"
 #include "widgets/Panels.h"
@@ -16,7 +16,9 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class TForm1 : public QWidget {
 public:
@@ -71,8 +73,17 @@ public:
     // information boxes, never thrown.
     bool PreviewSelectedEntry();
 
-    // How the batch commands decode their next files ahead on worker threads.
-    DecodeAheadOptions BatchDecodeAhead;
+    // Decodes on worker threads the pictures the window is about to show: a command's files,
+    // the entries beside the focused one. Never null while the window lives; tests replace it
+    // with one of other options.
+    std::unique_ptr<DecodeService> Decodes;
+    // Tells Decodes the files the window will ask for next (PreparePlan): at the width the
+    // thumbnail field holds now.
+    void PrepareDecodes(const std::vector<std::string>& paths, PreparePlan plan);
+    // The picture of `data`, decoded by Decodes with the thumbnail of `thumbnailWidth`; while it
+    // waits the window repaints but takes no input, which stays held until it is done.
+    DecodedPicture DecodeForView(const TJPEGData& data, const JpegDecodeOptions& options,
+                                 int thumbnailWidth);
 
     // The folder dialog titled Texts::ChooseFolderTitle; the chosen folder's path, or "" when
     // cancelled.

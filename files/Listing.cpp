@@ -4,6 +4,7 @@
 #include "files/FillFileList.h"
 #include "platform/FileNames.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,4 +17,8 @@ void TForm1::ShellTreeView1Click(QObject*) {
     // The program's own selection: the list does not report it, so the preview does not run.
     if (RzListBox1->Count() > 0)
         RzListBox1->SetSelected(0, true);
+    // The first entries are the ones a user looks at first.
+    std::vector<std::string> first(entries.begin(),
+                                   entries.begin() + std::min<std::size_t>(entries.size(), 2));
+    PrepareDecodes(first, PreparePlan::Neighbours);
 }

@@ -2,7 +2,6 @@
 
 #include "pictures/FileContents.h"
 #include "pictures/JpegCodec.h"
-#include "pictures/JpegDecodeSupply.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Texts.h"
@@ -10,10 +9,6 @@
 #include <exception>
 
 namespace {
-
-// The supply that decodes on this thread ask first; each thread has its own, so no thread sees
-// another's.
-thread_local JpegDecodeSupply* installedSupply = nullptr;
 
 // The settings that decide the decoded pixels.
 struct DecodeKey {
@@ -41,20 +36,15 @@ JpegDecodeOptions OptionsFor(const DecodeKey& key) {
 
 } // namespace
 
-JpegDecodeSupply::Scope::Scope(JpegDecodeSupply& supply) : previous_(installedSupply) {
-    installedSupply = &supply;
-}
-
-JpegDecodeSupply::Scope::~Scope() {
-    installedSupply = previous_;
-}
-
 struct TJPEGData::DecodedPixels {
     DecodeKey key;
     TBitmap bitmap;
     // Set when these bytes failed to decode with this key: the same failure again, without the
     // time and memory of decoding again.
     std::exception_ptr failure;
+    // A thumbnail drawn from the pixels, and the pixels' PixelsId when it was drawn.
+    std::uint64_t thumbnailSourceId = 0;
+    TBitmap thumbnail;
 };
 
 struct TJPEGImage::State {
@@ -76,17 +66,22 @@ int TJPEGImage::Height() const {
 }
 
 void TJPEGImage::LoadFromFile(const std::string& path) {
-    LoadFromBytes(ReadFileContents(path));
+    Load(ReadFileContents(path), path);
 }
 
 void TJPEGImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
+    Load(std::move(bytes), {});
+}
+
+void TJPEGImage::Load(std::vector<std::uint8_t> bytes, std::string sourcePath) {
     if (bytes.empty()) {
         state_->data = std::make_shared<const TJPEGData>();
         state_->bitmap.reset();
         return;
     }
     const JpegHeader header = ReadJpegHeader(bytes);
-    state_->data = std::make_shared<const TJPEGData>(std::move(bytes), header.width, header.height);
+    state_->data = std::make_shared<const TJPEGData>(std::move(bytes), header.width, header.height,
+                                                     std::move(sourcePath));
     state_->bitmap.reset();
     ProgressiveEncoding = header.hasMultipleScans;
 }
@@ -136,16 +131,33 @@ const TBitmap& TJPEGImage::DrawingBitmap() {
 }
 
 const TBitmap& TJPEGImage::Bitmap() {
-    return Bitmap(JpegDecodeSteps{});
+    return Bitmap([](std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
+                     TBitmap& pixels) { DecodeJpeg(bytes, options, pixels); });
 }
 
-const TBitmap& TJPEGImage::Bitmap(const JpegDecodeSteps& steps) {
+const TBitmap& TJPEGImage::Bitmap(const Decoder& decoder) {
     if (!state_->bitmap) {
         // The empty bitmap stays when decoding fails, so that the failure is reported once.
         state_->bitmap = std::make_unique<TBitmap>();
-        Decode(*state_->bitmap, steps);
+        Decode(*state_->bitmap, decoder);
     }
     return *state_->bitmap;
+}
+
+void TJPEGImage::KeepThumbnail(const TBitmap& pixels, const TBitmap& thumbnail) const {
+    const auto& decoded = state_->data->decoded_;
+    if (!decoded || decoded->failure)
+        return;
+    decoded->thumbnail.Assign(&thumbnail);
+    decoded->thumbnailSourceId = pixels.PixelsId();
+}
+
+const TBitmap* TJPEGImage::KeptThumbnailOf(const TBitmap& pixels) const {
+    const auto& decoded = state_->data->decoded_;
+    if (!decoded || decoded->thumbnail.Empty() || pixels.Empty() ||
+        decoded->thumbnailSourceId != pixels.PixelsId())
+        return nullptr;
+    return &decoded->thumbnail;
 }
 
 bool TJPEGImage::FailedBefore() const {
@@ -153,7 +165,7 @@ bool TJPEGImage::FailedBefore() const {
     return decoded && decoded->failure && decoded->key == KeyOf(*this);
 }
 
-void TJPEGImage::Decode(TBitmap& target, const JpegDecodeSteps& steps) const {
+void TJPEGImage::Decode(TBitmap& target, const Decoder& decoder) const {
     const TJPEGData& data = *state_->data;
     const DecodeKey key = KeyOf(*this);
     if (data.decoded_ && data.decoded_->key == key) {
@@ -166,8 +178,7 @@ void TJPEGImage::Decode(TBitmap& target, const JpegDecodeSteps& steps) const {
     decoded->key = key;
     const JpegDecodeOptions options = OptionsFor(key);
     try {
-        if (!installedSupply || !installedSupply->Take(data.Bytes(), options, decoded->bitmap))
-            DecodeJpeg(data.Bytes(), options, decoded->bitmap, steps);
+        decoder(data.Bytes(), options, decoded->bitmap);
     } catch (const Exception&) {
         decoded->failure = std::current_exception();
         data.decoded_ = std::move(decoded);

@@ -6,7 +6,10 @@
 #include "pictures/JpegCodec.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 // The compressed byte stream of a JPEG picture with the size its header gives. Shared by every
@@ -16,11 +19,14 @@
 class TJPEGData {
 public:
     TJPEGData() = default;
-    TJPEGData(std::vector<std::uint8_t> bytes, int width, int height)
-        : bytes_(std::move(bytes)), width_(width), height_(height) {}
+    TJPEGData(std::vector<std::uint8_t> bytes, int width, int height, std::string sourcePath = {})
+        : bytes_(std::move(bytes)), width_(width), height_(height),
+          sourcePath_(std::move(sourcePath)) {}
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The file the bytes were read from, or "" for bytes made in memory.
+    const std::string& SourcePath() const { return sourcePath_; }
 
 private:
     friend class TJPEGImage;
@@ -29,9 +35,10 @@ private:
     std::vector<std::uint8_t> bytes_;
     int width_ = 0;
     int height_ = 0;
+    std::string sourcePath_;
     // Decoding the same bytes with the same settings gives the same pixels (or the same failure),
     // so keeping them changes no state that anybody sees.
-    mutable std::shared_ptr<const DecodedPixels> decoded_;
+    mutable std::shared_ptr<DecodedPixels> decoded_;
 };
 
 enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
@@ -69,14 +76,26 @@ public:
     // gives the empty bitmap without an error: that failure was reported where it happened.
     const TBitmap& DrawingBitmap() override;
 
+    // What makes the pixels of compressed data: DecodeJpeg, or anything that gives what it gives
+    // for the same bytes and options (pixels decoded elsewhere, say), throwing what it throws.
+    using Decoder = std::function<void(std::span<const std::uint8_t> bytes,
+                                       const JpegDecodeOptions& options, TBitmap& pixels)>;
     // The decoded bitmap, decoding the compressed data first when there is none yet (reusing the
-    // pixels, or the failure, that the shared data already holds for the same decoding settings,
-    // or the pixels that the thread's JpegDecodeSupply holds for the same bytes and settings).
+    // pixels, or the failure, that the shared data already holds for the same decoding settings).
     // Throws EJPEG, EOutOfMemory or EOutOfResources on the first failure; later calls give the
     // empty bitmap.
     const TBitmap& Bitmap();
-    // The same, running `steps` on this thread when the picture decodes its data itself.
-    const TBitmap& Bitmap(const JpegDecodeSteps& steps);
+    // The same, with `decoder` making the pixels when the picture decodes its data itself.
+    const TBitmap& Bitmap(const Decoder& decoder);
+
+    // A smaller picture drawn from `pixels` (a thumbnail), kept with the decoded pixels of the
+    // shared data while `pixels` are those very pixels, so that whoever draws from them again can
+    // take it (KeptThumbnailOf). Keeps one; does nothing when the data holds no decoded pixels.
+    void KeepThumbnail(const TBitmap& pixels, const TBitmap& thumbnail) const;
+    // The thumbnail kept for `pixels` when they are still the very pixels it was drawn from;
+    // null otherwise.
+    const TBitmap* KeptThumbnailOf(const TBitmap& pixels) const;
+
     // True once the picture holds a bitmap: assigned, decoded, or the empty one a failed decode
     // leaves.
     bool HasBitmap() const;
@@ -97,8 +116,9 @@ public:
 
 private:
     struct State;
+    void Load(std::vector<std::uint8_t> bytes, std::string sourcePath);
     bool FailedBefore() const;
-    void Decode(TBitmap& target, const JpegDecodeSteps& steps) const;
+    void Decode(TBitmap& target, const Decoder& decoder) const;
 
     std::unique_ptr<State> state_;
 };

@@ -37,6 +37,9 @@ struct ErrorState {
     int scans;
     std::uint64_t blockVisits;
     bool tooManyScans;
+    // The caller's JpegDecodeSteps::stillWanted, or null, and whether it ended the decode.
+    const std::function<bool()>* stillWanted;
+    bool stopped;
 };
 
 ErrorState& StateOf(j_common_ptr info) {
@@ -47,7 +50,12 @@ void JumpBack(j_common_ptr info) {
     std::longjmp(StateOf(info).resume, 1);
 }
 
-void IgnoreMessage(j_common_ptr, int) {}
+// Counts warnings (of damaged data) without showing them: a banded decode, whose bands may see
+// them differently, decodes such a stream whole.
+void IgnoreMessage(j_common_ptr info, int level) {
+    if (level < 0)
+        ++info->err->num_warnings;
+}
 
 void IgnoreOutput(j_common_ptr) {}
 
@@ -59,6 +67,8 @@ void PrepareErrors(ErrorState& state) {
     state.scans = 0;
     state.blockVisits = 0;
     state.tooManyScans = false;
+    state.stillWanted = nullptr;
+    state.stopped = false;
 }
 
 // Runs one step of libjpeg calls and tells whether it ended without a fatal error. A fatal error
@@ -71,6 +81,8 @@ template <typename Step> bool Completes(ErrorState& state, Step& step) {
 }
 
 [[noreturn]] void ThrowFailure(const ErrorState& state) {
+    if (state.stopped)
+        throw JpegDecodeStopped();
     if (state.tooManyScans)
         throw EJPEG(JMSG_NOMESSAGE, Format(Texts::TooManyScans, state.scans - 1));
     const int code = state.manager.msg_code;
@@ -86,6 +98,10 @@ template <typename Step> bool Completes(ErrorState& state, Step& step) {
 void LimitScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     ErrorState& state = StateOf(info);
+    if (state.stillWanted && *state.stillWanted && !(*state.stillWanted)()) {
+        state.stopped = true;
+        std::longjmp(state.resume, 1);
+    }
     if (decompress->input_scan_number == state.scans)
         return;
     // A scan has just begun: count the blocks it will walk before it walks them.
@@ -133,6 +149,9 @@ public:
             ThrowFailure(errors_);
     }
 
+protected:
+    ErrorState& Errors() { return errors_; }
+
 private:
     j_common_ptr Common() { return reinterpret_cast<j_common_ptr>(&info_); }
 
@@ -149,6 +168,11 @@ public:
         progress_.progress_monitor = LimitScans;
         Info()->progress = &progress_;
         coefficients_.Install(*Info());
+    }
+
+    // Has the scan monitor ask `stillWanted` (which must outlive the decompressor's decode).
+    void StopUnless(const std::function<bool()>& stillWanted) {
+        Errors().stillWanted = &stillWanted;
     }
 
 private:
@@ -286,60 +310,156 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes) {
     return header;
 }
 
+namespace {
+
+// What decoding a header makes under the decoder's options.
+struct DecodeShape {
+    bool quantise = false;
+    bool cmyk = false;
+    TPixelFormat format = TPixelFormat::pf24bit;
+    int width = 0;
+    int height = 0;
+};
+
+// Reads the header of `bytes` into the decompressor, applies `options` and measures the picture
+// against the limits of PictureLimits.h, throwing EOutOfMemory past them.
+DecodeShape PrepareDecode(Decompressor& decompressor, std::span<const std::uint8_t> bytes,
+                          const JpegDecodeOptions& options) {
+    j_decompress_ptr info = decompressor.Info();
+    DecodeShape shape;
+    decompressor.Run([&] {
+        ReadHeaderFrom(bytes, *info);
+        shape.quantise = ApplyOptions(options, *info);
+        jpeg_calc_output_dimensions(info);
+    });
+    shape.cmyk = info->out_color_space == JCS_CMYK;
+    shape.format = shape.quantise ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
+    shape.width = static_cast<int>(info->output_width);
+    shape.height = static_cast<int>(info->output_height);
+    const std::uint64_t pixels = std::uint64_t{info->image_width} * info->image_height;
+    if (pixels > MaxDecodePixelsFor(bytes.size()) ||
+        TBitmap::PixelBytesFor(shape.width, shape.height, shape.format) > MaxBitmapBytes)
+        throw EOutOfMemory();
+    return shape;
+}
+
+// Reads the rows from the decompressor's next one up to `end` into the rows of `firstRow`,
+// `rowBytes` apart, converting CMYK through `cmykRow`.
+void ReadRows(Decompressor& decompressor, const DecodeShape& shape, std::uint8_t* firstRow,
+              std::size_t rowBytes, JDIMENSION end, std::vector<std::uint8_t>& cmykRow) {
+    j_decompress_ptr info = decompressor.Info();
+    decompressor.Run([&] {
+        while (info->output_scanline < end) {
+            std::uint8_t* row = firstRow + rowBytes * info->output_scanline;
+            JSAMPROW target = shape.cmyk ? cmykRow.data() : row;
+            // Each call gives its row, as the memory source never suspends (ReadHeaderFrom).
+            if (jpeg_read_scanlines(info, &target, 1) != 1)
+                ERREXIT(info, JERR_CANT_SUSPEND);
+            if (shape.cmyk)
+                CmykToBgr(cmykRow.data(), row, info->output_width);
+        }
+    });
+}
+
+std::vector<std::uint8_t> CmykRowFor(const DecodeShape& shape) {
+    return std::vector<std::uint8_t>(shape.cmyk ? std::size_t(shape.width) * 4 : 0);
+}
+
+// The fewest rows a band of a split decode gets: below that, what each band's decoder spends
+// on the rows above it outweighs what the split saves.
+constexpr int MinRowsPerBand = 256;
+
+} // namespace
+
 void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
                 TBitmap& bitmap, const JpegDecodeSteps& steps) {
     Decompressor decompressor;
     j_decompress_ptr info = decompressor.Info();
-    bool quantise = false;
-    decompressor.Run([&] {
-        ReadHeaderFrom(bytes, *info);
-        quantise = ApplyOptions(options, *info);
-        jpeg_calc_output_dimensions(info);
-    });
-    const bool cmyk = info->out_color_space == JCS_CMYK;
-    const TPixelFormat format = quantise ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
-    const int width = static_cast<int>(info->output_width);
-    const int height = static_cast<int>(info->output_height);
-    const std::uint64_t pixels = std::uint64_t{info->image_width} * info->image_height;
-    if (pixels > MaxDecodePixelsFor(bytes.size()) ||
-        TBitmap::PixelBytesFor(width, height, format) > MaxBitmapBytes)
-        throw EOutOfMemory();
+    decompressor.StopUnless(steps.stillWanted);
+    const DecodeShape shape = PrepareDecode(decompressor, bytes, options);
 
     // For a file of several scans this reads them all into libjpeg's coefficients.
     decompressor.Run([&] { jpeg_start_decompress(info); });
     if (steps.beforePixels)
         steps.beforePixels();
     TBitmap decoded;
-    decoded.SetPixelFormat(format);
+    decoded.SetPixelFormat(shape.format);
     // Every row is written below, libjpeg making up the rows of data that ends early, or the
     // decode fails.
-    decoded.SetSizeForOverwrite(width, height);
-    if (quantise)
+    decoded.SetSizeForOverwrite(shape.width, shape.height);
+    if (shape.quantise)
         decoded.SetPalette(PaletteOf(*info));
 
-    std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t{info->output_width} * 4 : 0);
+    std::vector<std::uint8_t> cmykRow = CmykRowFor(shape);
     std::uint8_t* const firstRow = decoded.ScanLine(0);
-    const std::size_t rowBytes = decoded.RowBytes();
     // Bands of rows, so that a caller's step runs while they are fresh.
     constexpr JDIMENSION BandRows = 16;
     while (info->output_scanline < info->output_height) {
-        decompressor.Run([&] {
-            const JDIMENSION end = std::min(info->output_height, info->output_scanline + BandRows);
-            while (info->output_scanline < end) {
-                std::uint8_t* row = firstRow + rowBytes * info->output_scanline;
-                JSAMPROW target = cmyk ? cmykRow.data() : row;
-                // Each call gives its row, as the memory source never suspends (ReadHeaderFrom).
-                if (jpeg_read_scanlines(info, &target, 1) != 1)
-                    ERREXIT(info, JERR_CANT_SUSPEND);
-                if (cmyk)
-                    CmykToBgr(cmykRow.data(), row, info->output_width);
-            }
-        });
+        const JDIMENSION end = std::min(info->output_height, info->output_scanline + BandRows);
+        ReadRows(decompressor, shape, firstRow, decoded.RowBytes(), end, cmykRow);
         if (steps.rowsDecoded)
             steps.rowsDecoded(decoded, static_cast<int>(info->output_scanline));
     }
     decompressor.Run([&] { jpeg_finish_decompress(info); });
     bitmap.Assign(&decoded);
+}
+
+JpegBandedDecode::JpegBandedDecode(std::span<const std::uint8_t> bytes,
+                                   const JpegDecodeOptions& options, int bands)
+    : bytes_(bytes), options_(options) {
+    Decompressor decompressor;
+    j_decompress_ptr info = decompressor.Info();
+    const DecodeShape shape = PrepareDecode(decompressor, bytes, options);
+    const bool splittable = !jpeg_has_multiple_scans(info) && !info->arith_code &&
+                            !shape.quantise && !options.fast && options.scaleDenominator == 1;
+    // Bands start at a row of blocks (of the most sampled component), where no row above is
+    // needed but for the smoothing of upsampled colours, which the skip handles.
+    const int blockRows = info->max_v_samp_factor * DCTSIZE;
+    bands = splittable ? std::clamp(shape.height / MinRowsPerBand, 1, std::max(bands, 1)) : 1;
+    const int rows = (shape.height + bands - 1) / bands;
+    rowsPerBand_ = (rows + blockRows - 1) / blockRows * blockRows;
+    clean_.assign(std::size_t((shape.height + rowsPerBand_ - 1) / std::max(rowsPerBand_, 1)), 0);
+    if (clean_.empty())
+        clean_.push_back(0);
+    pixels_.SetPixelFormat(shape.format);
+    pixels_.SetSizeForOverwrite(shape.width, shape.height);
+    firstRow_ = shape.height > 0 ? pixels_.ScanLine(0) : nullptr;
+}
+
+JpegBandedDecode::~JpegBandedDecode() = default;
+
+void JpegBandedDecode::DecodeBand(int band) noexcept {
+    try {
+        Decompressor decompressor;
+        j_decompress_ptr info = decompressor.Info();
+        const DecodeShape shape = PrepareDecode(decompressor, bytes_, options_);
+        if (shape.quantise || shape.width != pixels_.Width() || shape.height != pixels_.Height())
+            return;
+        const auto start = JDIMENSION(band * rowsPerBand_);
+        const auto end = std::min(JDIMENSION(shape.height), start + JDIMENSION(rowsPerBand_));
+        decompressor.Run([&] {
+            jpeg_start_decompress(info);
+            if (start > 0)
+                jpeg_skip_scanlines(info, start);
+        });
+        if (info->output_scanline != start)
+            return;
+        std::vector<std::uint8_t> cmykRow = CmykRowFor(shape);
+        ReadRows(decompressor, shape, firstRow_, pixels_.RowBytes(), end, cmykRow);
+        // The last band reads the stream to its end, where a whole decode meets its last errors.
+        if (end == JDIMENSION(shape.height))
+            decompressor.Run([&] { jpeg_finish_decompress(info); });
+        clean_[std::size_t(band)] = info->err->num_warnings == 0;
+    } catch (...) {
+        // Left for Finish, which decodes the whole stream to meet the failure as it would.
+    }
+}
+
+void JpegBandedDecode::Finish(TBitmap& bitmap) {
+    if (std::ranges::all_of(clean_, [](std::uint8_t clean) { return clean != 0; }))
+        bitmap.Assign(&pixels_);
+    else
+        DecodeJpeg(bytes_, options_, bitmap);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, const JpegEncodeOptions& options) {

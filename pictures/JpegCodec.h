@@ -55,7 +55,13 @@ struct JpegDecodeSteps {
     // After each band of rows, with the pixels being made: their size, format and palette are
     // final and their first `rows` rows are written.
     std::function<void(const TBitmap& pixels, int rows)> rowsDecoded;
+    // Asked now and then while libjpeg reads the scans of a file of several scans, where the
+    // other steps are far apart: false ends the decode with JpegDecodeStopped.
+    std::function<bool()> stillWanted;
 };
+
+// Thrown by a decode that JpegDecodeSteps::stillWanted ended; not a failure of the stream.
+struct JpegDecodeStopped {};
 
 // Decodes the whole stream into `bitmap`: 24 bits (B, G, R) for colour output; 8 bits with a
 // palette of 236 entries (grey ones for grey output) when the options ask for 8 bits or the
@@ -70,6 +76,43 @@ struct JpegDecodeSteps {
 // MaxJpegWorkingMemory. `bitmap` is unchanged on failure.
 void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
                 TBitmap& bitmap, const JpegDecodeSteps& steps = {});
+
+// The decode of one picture split into bands of rows that separate decoders make at the same
+// time, for a caller that waits for one large picture while processors are idle. Each band's
+// decoder reads the stream from its start and skips the rows above its band
+// (jpeg_skip_scanlines), so every pixel is the one DecodeJpeg makes; skipping still reads the
+// entropy-coded data of the rows above, so a split pays off only for the rows' own work.
+class JpegBandedDecode {
+public:
+    // Reads the header, measures it as DecodeJpeg does (throwing what it throws) and allocates
+    // the pixels. Splits into at most `bands` bands of whole rows of blocks, and into one when the
+    // stream or the options do not allow a split: a file of several scans, arithmetic coding,
+    // output with a palette, scaled or fast output, or a picture too small to gain. `bytes` must
+    // outlive the object.
+    JpegBandedDecode(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
+                     int bands);
+    ~JpegBandedDecode();
+    JpegBandedDecode(const JpegBandedDecode&) = delete;
+    JpegBandedDecode& operator=(const JpegBandedDecode&) = delete;
+
+    int Bands() const { return static_cast<int>(clean_.size()); }
+    // Decodes band `band` (0 to Bands() - 1) into the pixels. Different bands may run on
+    // different threads at once, each band once. Never throws: a failure is left for Finish.
+    void DecodeBand(int band) noexcept;
+    // Once every band has run (and the caller has seen each end): hands the pixels to `bitmap`.
+    // When a band failed or met damaged data it decodes the whole stream again on the calling
+    // thread with DecodeJpeg instead, so that what it gives or throws is exactly DecodeJpeg's.
+    void Finish(TBitmap& bitmap);
+
+private:
+    const std::span<const std::uint8_t> bytes_;
+    const JpegDecodeOptions options_;
+    TBitmap pixels_;
+    std::uint8_t* firstRow_ = nullptr;
+    int rowsPerBand_ = 0;
+    // Whether each band ended without an error or a warning; each written by its band alone.
+    std::vector<std::uint8_t> clean_;
+};
 
 struct JpegEncodeOptions {
     int quality = 90;         // 1 to 100, tables forced to baseline range

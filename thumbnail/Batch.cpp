@@ -2,9 +2,9 @@
 #include "app/Unit1.h"
 
 #include "pictures/JPEGImage.h"
+#include "pictures/LargeBlocks.h"
 #include "platform/Exceptions.h"
 #include "platform/Texts.h"
-#include "thumbnail/DecodeAhead.h"
 #include "thumbnail/ThumbnailFileName.h"
 #include "thumbnail/ThumbnailSize.h"
 #include "widgets/Application.h"
@@ -17,33 +17,26 @@
 
 namespace {
 
-// While it lives, the files of a command are decoded ahead of it on worker threads, and the main
-// thread's decodes take the pixels decoded from the very bytes they are given.
+// While it lives, the files of a command are decoded on the window's workers ahead of it; when
+// it goes, whatever is left of them goes too, with the memory kept for them.
 class FilesAhead {
 public:
-    FilesAhead(const TForm1& form, std::vector<std::string> paths)
-        : engine_(std::move(paths), TJPEGImage().DecodeOptions(), OptionsFor(form)),
-          supply_(engine_) {}
-
-    // Called before the command starts on the file at `index` of its paths, right after the
-    // window repainted for it (InputBlock::Continue), so that waiting for the file's decode
-    // changes nothing on screen.
-    void Before(std::size_t index, InputBlock& block) {
-        engine_.WaitFor(index, [&block] { block.KeepPainting(); });
+    FilesAhead(TForm1& form, const std::vector<std::string>& paths) : form_(form) {
+        form_.PrepareDecodes(paths, PreparePlan::Command);
     }
+    ~FilesAhead() {
+        try {
+            form_.PrepareDecodes({}, PreparePlan::Command);
+        } catch (...) {
+            // What stays held goes with the next files the window prepares.
+        }
+        KeepSpareBlocks(1);
+    }
+    FilesAhead(const FilesAhead&) = delete;
+    FilesAhead& operator=(const FilesAhead&) = delete;
 
 private:
-    // The form's options, with the width the command's thumbnails get when the width field holds
-    // one (input is blocked while the command runs, so it stays); the command itself still reads
-    // the field for every file, as it always did.
-    static DecodeAheadOptions OptionsFor(const TForm1& form) {
-        DecodeAheadOptions options = form.BatchDecodeAhead;
-        options.thumbnailWidth = ThumbnailWidthOrNone(form.Edit1->Text());
-        return options;
-    }
-
-    DecodeAhead engine_;
-    JpegDecodeSupply::Scope supply_;
+    TForm1& form_;
 };
 
 // The step every batch command takes for one file once its picture is in the full-size view:
@@ -66,9 +59,8 @@ void ThumbnailsOfAllEntries(TForm1& form, InputBlock& block,
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i)
         paths.push_back(form.RzListBox1->Item(i));
-    FilesAhead ahead(form, std::move(paths));
+    const FilesAhead ahead(form, paths);
     for (int i = 0; block.Continue(i, count); ++i) {
-        ahead.Before(i, block);
         form.RzListBox1->SetItemIndex(i);
         if (!form.PreviewSelectedEntry()) {
             ThumbnailWidth(form.Edit1->Text()); // a width that is no integer ends the command
@@ -109,9 +101,8 @@ void TForm1::N2Click(QObject*) {
     std::vector<std::string> paths;
     for (const int row : RzListBox1->SelectedRows())
         paths.push_back(RzListBox1->Item(row));
-    FilesAhead ahead(*this, paths);
+    const FilesAhead ahead(*this, paths);
     for (std::size_t k = 0; block.Continue(k, paths.size()); ++k) {
-        ahead.Before(k, block);
         Image1->Picture().LoadFromFile(paths[k]);
         SaveThumbnailOf(*this, paths[k], ShellTreeView1->Path());
     }

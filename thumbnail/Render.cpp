@@ -10,7 +10,10 @@ void TForm1::Button1Click(QObject*) {
     // this only keeps a broken invariant from becoming a crash.
     if (!thumbnail)
         throw EConvertError::CannotAssign("TJPEGImage", "nil");
-    RenderThumbnail(Image1->Picture(), *thumbnail, Edit1->Text());
+    RenderThumbnail(Image1->Picture(), *thumbnail, Edit1->Text(),
+                    [this](const TJPEGData& data, const JpegDecodeOptions& options, int width) {
+                        return DecodeForView(data, options, width);
+                    });
     // The graphic changed in place, which tells the view nothing: it takes the thumbnail's size,
     // and its scroll box keeps its position, brought back within a narrower thumbnail's range.
     Image2->PictureChanged();

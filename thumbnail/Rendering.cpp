@@ -11,17 +11,6 @@
 
 namespace {
 
-// The last stretch of this thread, or the one made for it while the picture was decoded ahead: a
-// batch command renders each picture twice at the same size, once in the preview and once for the
-// file, and drawing again would give the same pixels. Only thumbnails up to KeptThumbnailBytes
-// are kept, so that what stays behind is small.
-struct LastStretch {
-    std::uint64_t sourceId = 0;
-    TBitmap thumbnail;
-};
-
-thread_local LastStretch lastStretch;
-
 // The bitmap that the rendering draws a picture's thumbnail of `width` into, or null when there is
 // none to keep: no width, a size the rendering refuses, or one larger than a rendering keeps.
 std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
@@ -41,63 +30,68 @@ std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
     }
 }
 
-// Decodes `picture` unless its pixels are at hand, stretching them into the thumbnail of
-// `widthText` while they are written, and remembers that stretch for StretchOrReuse. Throws what
-// the decode throws, just where the rendering's first use of the pixels would have.
-void DecodeStretching(TJPEGImage& picture, const std::string& widthText) {
+// Decodes `picture` through `decode` unless its pixels are at hand, keeping the thumbnail of
+// `widthText` made while they were written with them. Throws what the decode throws, just where
+// the rendering's first use of the pixels would have.
+void DecodeStretching(TJPEGImage& picture, const std::string& widthText,
+                      const PictureDecode& decode) {
     if (picture.HasBitmap())
         return;
     // The rendering reports a text that is no integer once the picture is decoded, as it always
     // did.
-    StretchWhileDecoding stretch(ThumbnailWidthOrNone(widthText));
-    const TBitmap& pixels = picture.Bitmap(stretch.Steps());
-    if (const auto thumbnail = stretch.Take())
-        RememberStretch(pixels, *thumbnail);
+    const int width = ThumbnailWidthOrNone(widthText);
+    std::unique_ptr<TBitmap> thumbnail;
+    const TJPEGData& data = *picture.Data();
+    const TBitmap& pixels = picture.Bitmap(
+        [&](std::span<const std::uint8_t>, const JpegDecodeOptions& options, TBitmap& into) {
+            DecodedPicture decoded = decode(data, options, width);
+            into.Assign(decoded.pixels.get());
+            thumbnail = std::move(decoded.thumbnail);
+        });
+    if (thumbnail && thumbnail->PixelBytes() <= KeptThumbnailBytes)
+        picture.KeepThumbnail(pixels, *thumbnail);
 }
 
-// StretchBitmap, or the thumbnail of the last stretch when it was drawn from the same unchanged
-// pixels to the same size and format.
-void StretchOrReuse(TBitmap& target, const TBitmap& source) {
-    const TBitmap& last = lastStretch.thumbnail;
-    if (!source.Empty() && lastStretch.sourceId == source.PixelsId() &&
-        last.Width() == target.Width() && last.Height() == target.Height() &&
-        last.PixelFormat() == target.PixelFormat()) {
-        target.Assign(&last);
+// StretchBitmap, or the thumbnail kept with the source's pixels when it was drawn from those very
+// pixels at the same size and format; a rendering's own stretch is kept for the next one.
+void StretchOrReuse(TBitmap& target, const TBitmap& source, const TJPEGImage& picture) {
+    const TBitmap* kept = picture.KeptThumbnailOf(source);
+    if (kept && kept->Width() == target.Width() && kept->Height() == target.Height() &&
+        kept->PixelFormat() == target.PixelFormat()) {
+        target.Assign(kept);
         return;
     }
     StretchBitmap(target, source);
-    RememberStretch(source, target);
+    if (target.PixelBytes() <= KeptThumbnailBytes)
+        picture.KeepThumbnail(source, target);
 }
 
 } // namespace
 
-void RememberStretch(const TBitmap& source, const TBitmap& thumbnail) noexcept {
-    if (thumbnail.PixelBytes() > KeptThumbnailBytes)
-        return;
-    try {
-        lastStretch.thumbnail.Assign(&thumbnail);
-        lastStretch.sourceId = source.PixelsId();
-    } catch (...) {
-        // Only a stretch less to spare.
-        lastStretch.sourceId = 0;
-    }
+DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
+                             int thumbnailWidth) {
+    StretchWhileDecoding stretch(thumbnailWidth);
+    DecodedPicture decoded;
+    DecodeJpeg(bytes, options, *decoded.pixels, stretch.Steps());
+    decoded.thumbnail = stretch.Take();
+    return decoded;
 }
 
 void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
-                     const std::string& widthText) {
+                     const std::string& widthText, const PictureDecode& decode) {
     TBitmap target;
     TBitmap source;
     TJPEGImage sourceCopy;
     TJPEGImage thumbnailPicture;
 
     sourceCopy.Assign(fullSizeView.Graphic());
-    DecodeStretching(sourceCopy, widthText);
+    DecodeStretching(sourceCopy, widthText, decode);
     source.Assign(&sourceCopy);
     const ThumbnailDimensions size =
         ThumbnailSizeFor(fullSizeView.Width(), fullSizeView.Height(), widthText);
     target.SetWidth(size.width);
     target.SetHeight(size.height);
-    StretchOrReuse(target, source);
+    StretchOrReuse(target, source, sourceCopy);
 
     // The thumbnail view's graphic is touched only here, after everything that can fail.
     thumbnailPicture.Assign(&target);
@@ -107,6 +101,12 @@ void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
 StretchWhileDecoding::StretchWhileDecoding(int width) : width_(width) {}
 
 StretchWhileDecoding::~StretchWhileDecoding() = default;
+
+std::unique_ptr<TBitmap> StretchWhileDecoding::Of(const TBitmap& pixels, int width) noexcept {
+    StretchWhileDecoding stretch(width);
+    stretch.RowsDecoded(pixels, pixels.Height());
+    return stretch.Take();
+}
 
 void StretchWhileDecoding::RowsDecoded(const TBitmap& pixels, int rows) noexcept {
     try {

@@ -3,12 +3,37 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/Graphic.h"
+#include "pictures/JPEGImage.h"
 #include "pictures/JpegCodec.h"
 #include "pictures/Picture.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+
+// The pixels decoded from compressed bytes and, when one was asked for and could be made, the
+// thumbnail that the rendering draws from them at the width asked.
+struct DecodedPicture {
+    std::unique_ptr<TBitmap> pixels = std::make_unique<TBitmap>();
+    std::unique_ptr<TBitmap> thumbnail; // or null
+};
+
+// How a rendering gets a picture's pixels, and their thumbnail `thumbnailWidth` wide, from its
+// compressed data: what DecodePicture gives for the data's bytes, from wherever it comes. Throws
+// what DecodeJpeg throws for the bytes.
+using PictureDecode = std::function<DecodedPicture(
+    const TJPEGData& data, const JpegDecodeOptions& options, int thumbnailWidth)>;
+
+// Decodes on the calling thread, stretching the rows into the thumbnail while they are fresh
+// (StretchWhileDecoding).
+DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
+                             int thumbnailWidth);
+inline DecodedPicture DecodePictureHere(const TJPEGData& data, const JpegDecodeOptions& options,
+                                        int thumbnailWidth) {
+    return DecodePicture(data.Bytes(), options, thumbnailWidth);
+}
 
 // Scales the full-size view's picture into `thumbnailGraphic` (the thumbnail view's graphic) at
 // the width that `widthText` gives and the height that keeps the picture's proportions
@@ -25,18 +50,13 @@
 //   EJPEG with JpegErrorCodes::ImageTooBig for a thumbnail side over MaxJpegSide, which no JPEG
 //     file can hold;
 //   EOutOfResources when the thumbnail's bitmap cannot be allocated.
+// The source's pixels, when it has to decode them, come from `decode`.
 void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
-                     const std::string& widthText);
+                     const std::string& widthText, const PictureDecode& decode = DecodePictureHere);
 
-// The largest thumbnail, in bytes of pixels, that a rendering keeps for the next one, and the
-// largest that StretchWhileDecoding makes.
+// The largest thumbnail, in bytes of pixels, that a rendering keeps with its source's pixels for
+// the next rendering of them, and the largest that StretchWhileDecoding makes.
 inline constexpr std::uint64_t KeptThumbnailBytes = std::uint64_t{4} << 20;
-
-// Tells the renderings of this thread that `thumbnail` is what StretchBitmap draws from `source` at
-// the thumbnail's size and format, so that a rendering of these very pixels (PixelsId) at that
-// size takes it instead of drawing it again. Keeps only the last one, and none over a few
-// megabytes. Never throws.
-void RememberStretch(const TBitmap& source, const TBitmap& thumbnail) noexcept;
 
 class StretchInSteps;
 
@@ -47,6 +67,10 @@ class StretchInSteps;
 // way.
 class StretchWhileDecoding {
 public:
+    // The thumbnail that a StretchWhileDecoding of `width` makes of `pixels` decoded otherwise,
+    // drawn at once.
+    static std::unique_ptr<TBitmap> Of(const TBitmap& pixels, int width) noexcept;
+
     explicit StretchWhileDecoding(int width);
     ~StretchWhileDecoding();
     StretchWhileDecoding(const StretchWhileDecoding&) = delete;

@@ -2,6 +2,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/Graphic.h"
+#include "pictures/JPEGImage.h"
 #include "widgets/Application.h"
 #include "widgets/Placement.h"
 
@@ -81,9 +82,18 @@ bool TImage::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void TImage::HoldUndecoded(bool hold) {
+    holdUndecoded_ = hold;
+    if (!hold)
+        update();
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
     TGraphic* graphic = picture_.Graphic();
     if (!graphic)
+        return;
+    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
+        holdUndecoded_ && jpeg && !jpeg->HasBitmap())
         return;
     const TBitmap* bitmap = nullptr;
     try {

@@ -22,6 +22,10 @@ public:
     // Takes the picture's size (with AutoSize) and repaints, as a change of the picture does; for
     // a graphic whose content was changed in place, which sends no change notice.
     void PictureChanged();
+    // While held, a JPEG picture whose pixels are not decoded yet is drawn as nothing instead of
+    // being decoded by the paint: the window keeps painting while it waits for that very decode
+    // elsewhere. Releasing repaints the view.
+    void HoldUndecoded(bool hold);
 
 protected:
     bool event(QEvent* event) override;
@@ -34,4 +38,5 @@ private:
 
     TPicture picture_;
     bool autoSize_ = false;
+    bool holdUndecoded_ = false;
 };

@@ -82,6 +82,10 @@ void InputBlock::KeepPainting() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void InputBlock::KeepPaintingHoldingInput() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 bool InputBlock::IsInsideWindow(QObject* object) const {
     if (!window_ || !object->isWidgetType())
         return false;

@@ -27,6 +27,9 @@ public:
     // dropping any user input (an Esc or a close is kept as a request to stop): keeps the window
     // alive while the command works or waits.
     void KeepPainting();
+    // The same, except that user input is neither delivered nor dropped: it waits, and reaches
+    // the window once the block is gone and the event loop runs again.
+    void KeepPaintingHoldingInput();
 
     // The test a command's loop makes before each of its files: `done` files of `total` are
     // behind it. Lets the window repaint and take the user's requests, then returns false when

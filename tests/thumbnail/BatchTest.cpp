@@ -2,6 +2,7 @@
 #include "pictures/JPEGImage.h"
 #include "tests/PictureFixtures.h"
 #include "tests/WindowFixtures.h"
+#include "thumbnail/DecodeService.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -452,9 +454,16 @@ struct ChangingFile {
     std::optional<Bytes> after;
 };
 
+// What the user does over the listed files.
+enum class Road {
+    FirstButton,     // the command that writes every listed file's thumbnail
+    SelectedEntries, // the popup menu's command on every entry
+    Browsing,        // clicking each entry in turn, which previews it
+};
+
 struct AheadCase {
     const char* name;
-    bool selectedEntries; // the popup menu's command on every entry, else the first button's
+    Road road;
     std::vector<ChangingFile> files;
 };
 
@@ -478,6 +487,8 @@ void PrintTo(const Moment& moment, std::ostream* out) {
 
 struct Outcome {
     std::vector<Moment> moments;
+    // What the thumbnail view showed after each click, while browsing.
+    std::vector<Bytes> thumbnails;
     std::map<std::string, Bytes> files;
     std::vector<std::string> entries;
     int focus;
@@ -498,25 +509,45 @@ protected:
         ListFolder(photos_);
         const std::vector<std::string> paths = Entries();
         EXPECT_EQ(paths.size(), c.files.size());
+        // Each file changes once: right after its first decode ahead, or, when nothing decoded
+        // it ahead, before the command starts or once it is done.
+        std::mutex changedMutex;
+        std::set<std::size_t> changed;
         const auto change = [&](std::size_t index) {
+            {
+                std::lock_guard lock(changedMutex);
+                if (!changed.insert(index).second)
+                    return;
+            }
             const ChangingFile& file = c.files.at(index);
             if (!file.after)
                 fs::remove(Photo(file.name));
             else if (*file.after != file.before)
                 testkit::WriteBytes(Photo(file.name), *file.after);
         };
-        std::mutex changedMutex;
-        std::set<std::size_t> changed;
-        form_->BatchDecodeAhead.workers = decodeAhead ? 2 : 0;
-        form_->BatchDecodeAhead.afterDecode = [&](std::size_t index) {
-            change(index);
-            std::lock_guard lock(changedMutex);
-            changed.insert(index);
+        DecodeServiceOptions options;
+        options.workers = decodeAhead ? 2 : 0;
+        options.afterDecode = [&](const std::string& path) {
+            if (const auto at = std::ranges::find(paths, path); at != paths.end())
+                change(std::size_t(at - paths.begin()));
         };
-        if (!decodeAhead) {
-            for (std::size_t i = 0; i < c.files.size(); ++i)
-                change(i);
+        form_->Decodes = std::make_unique<DecodeService>(TJPEGImage().DecodeOptions(), options);
+        // With decoding ahead, the workers decode every file first, and each changes right after
+        // its decode; those they could not even start change then. So in both runs the road
+        // meets the files as they are after, and with decoding ahead it holds what was decoded
+        // from them before.
+        if (decodeAhead) {
+            form_->PrepareDecodes(paths, c.road == Road::Browsing ? PreparePlan::Neighbours
+                                                                  : PreparePlan::Command);
+            form_->Decodes->WaitUntilIdle();
         }
+        std::size_t decodedAhead = 0;
+        {
+            std::lock_guard lock(changedMutex);
+            decodedAhead = changed.size();
+        }
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            change(i);
 
         Outcome outcome;
         boxes_.clear();
@@ -524,28 +555,36 @@ protected:
             outcome.moments.push_back({boxes_.back(), form_->RzListBox1->ItemIndex(),
                                        form_->StatusBar1->Text(), form_->Memo1->Text()});
         };
-        for (int row = 0; c.selectedEntries && row < form_->RzListBox1->Count(); ++row)
-            form_->RzListBox1->SetSelected(row, true);
-        if (c.selectedEntries)
-            Application->Guard([this] { form_->N2Click(nullptr); });
-        else
+        switch (c.road) {
+        case Road::FirstButton:
             Application->Guard([this] { form_->RzButton2Click(nullptr); });
-        onBox_ = [] {};
-
-        // The files after the one that ended the command were never loaded; they change now, so
-        // that both runs leave the same files.
-        for (std::size_t i = 0; decodeAhead && i < c.files.size(); ++i) {
-            if (!changed.count(i))
-                change(i);
+            break;
+        case Road::SelectedEntries:
+            for (int row = 0; row < form_->RzListBox1->Count(); ++row)
+                form_->RzListBox1->SetSelected(row, true);
+            Application->Guard([this] { form_->N2Click(nullptr); });
+            break;
+        case Road::Browsing:
+            for (int row = 0; row < int(paths.size()); ++row) {
+                ClickEntry(row);
+                outcome.moments.push_back(
+                    {{}, row, form_->StatusBar1->Text(), form_->Memo1->Text()});
+                outcome.thumbnails.push_back(
+                    pictures_test::RgbOf(form_->Image2->Picture().Graphic()->DrawingBitmap())
+                        .pixels);
+            }
+            break;
         }
+        onBox_ = [] {};
+        // Stops the workers before the files are read.
+        form_->Decodes = std::make_unique<DecodeService>(TJPEGImage().DecodeOptions(),
+                                                         DecodeServiceOptions{.workers = 0});
         for (const auto& entry : fs::directory_iterator(photos_))
             outcome.files[entry.path().filename().string()] = testkit::ReadBytes(entry.path());
         outcome.entries = Entries();
         outcome.focus = form_->RzListBox1->ItemIndex();
-        if (decodeAhead) {
-            EXPECT_TRUE(changed.count(0) && changed.count(1) && changed.count(2))
-                << "files were decoded ahead";
-        }
+        if (decodeAhead)
+            EXPECT_GT(decodedAhead, 0u) << "files were decoded ahead";
         return outcome;
     }
 };
@@ -556,6 +595,7 @@ TEST_P(DecodeAheadCommandTest, ShowsAndWritesWhatACommandWithoutDecodingAheadDoe
     const Outcome without = Run(false);
     const Outcome with = Run(true);
     EXPECT_EQ(with.moments, without.moments);
+    EXPECT_EQ(with.thumbnails, without.thumbnails);
     EXPECT_EQ(with.entries, without.entries);
     EXPECT_EQ(with.focus, without.focus);
     EXPECT_EQ(with.files.size(), without.files.size());
@@ -587,12 +627,14 @@ std::vector<ChangingFile> FailingFiles() {
             {"i.jpg", good, Bytes{}}};
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DecodeAheadCommandTest,
-                         testing::Values(AheadCase{"ChangedPictures", false, ChangedPictures()},
-                                         AheadCase{"ChangedPicturesSelected", true,
-                                                   ChangedPictures()},
-                                         AheadCase{"FailingFiles", false, FailingFiles()},
-                                         AheadCase{"FailingFilesSelected", true, FailingFiles()}),
-                         testkit::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodeAheadCommandTest,
+    testing::Values(AheadCase{"ChangedPictures", Road::FirstButton, ChangedPictures()},
+                    AheadCase{"ChangedPicturesSelected", Road::SelectedEntries, ChangedPictures()},
+                    AheadCase{"ChangedPicturesBrowsed", Road::Browsing, ChangedPictures()},
+                    AheadCase{"FailingFiles", Road::FirstButton, FailingFiles()},
+                    AheadCase{"FailingFilesSelected", Road::SelectedEntries, FailingFiles()},
+                    AheadCase{"FailingFilesBrowsed", Road::Browsing, FailingFiles()}),
+    testkit::RowName());
 
 } // namespace

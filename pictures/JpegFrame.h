@@ -1,0 +1,22 @@
+// What a JPEG file's frame header says of its size, read without decoding, for estimating what
+// decoding the file will cost.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct JpegFrame {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    // Several scans (a progressive frame): libjpeg reads every scan into coefficients of the whole
+    // picture before it makes a row, which takes about three times as long a pixel.
+    bool progressive = false;
+    std::uint64_t fileBytes = 0;
+};
+
+// Walks the markers at the start of the file at `path` up to its first frame header, reading only
+// the markers' headers; nullopt when the file cannot be read or holds no frame header there.
+// Never throws. The answer is an estimate: the file may change, or fail to decode, afterwards.
+std::optional<JpegFrame> PeekJpegFrame(const std::string& path) noexcept;

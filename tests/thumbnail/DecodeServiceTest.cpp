@@ -1,0 +1,267 @@
+// The decoding service: what the main thread gets for the bytes it loaded, when a worker's
+// decode is used and when not, the order of a command's decodes, and the memory budget.
+#include "thumbnail/DecodeService.h"
+
+#include "pictures/JpegCodec.h"
+#include "platform/Exceptions.h"
+#include "tests/PictureFixtures.h"
+#include "thumbnail/StretchBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pictures_test::Bytes;
+using pictures_test::ExpectThrows;
+using pictures_test::ReadBytes;
+using pictures_test::TemporaryFolder;
+using pictures_test::WriteBytes;
+
+Bytes Jpeg(int width, int height, unsigned seed, const std::string& options = "-quality 90") {
+    return pictures_test::Cjpeg(pictures_test::TestImage(width, height, 3, seed), options);
+}
+
+pictures_test::RgbImage Decoded(const Bytes& bytes) {
+    TBitmap bitmap;
+    DecodeJpeg(bytes, {}, bitmap);
+    return pictures_test::RgbOf(bitmap);
+}
+
+// The paths the workers have finished with, in the order they finished.
+class DecodeLog {
+public:
+    std::function<void(const std::string&)> Recorder() {
+        return [this](const std::string& path) {
+            std::lock_guard lock(mutex_);
+            done_.push_back(path);
+            changed_.notify_all();
+        };
+    }
+    // False when fewer than `count` files were done within ten seconds.
+    bool WaitForCount(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return done_.size() >= count; });
+    }
+    std::vector<std::string> Done() {
+        std::lock_guard lock(mutex_);
+        return done_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> done_;
+};
+
+class DecodeServiceTest : public testing::Test {
+protected:
+    // Writes the files as 0.jpg, 1.jpg, ... and returns their paths.
+    std::vector<std::string> WriteFiles(const std::vector<Bytes>& contents) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            paths.push_back(folder_.File(std::to_string(i) + ".jpg"));
+            WriteBytes(paths.back(), contents[i]);
+        }
+        return paths;
+    }
+
+    DecodeServiceOptions Options(int workers = 2) {
+        DecodeServiceOptions options;
+        options.workers = workers;
+        options.afterDecode = log_.Recorder();
+        return options;
+    }
+
+    static DecodedPicture Ask(DecodeService& service, const std::string& path, const Bytes& bytes,
+                              int width = 0, JpegDecodeOptions options = {}) {
+        return service.Decode(path, bytes, options, width, [] {});
+    }
+
+    TemporaryFolder folder_;
+    DecodeLog log_;
+};
+
+// Whatever decodes them (a worker ahead, the workers at once, the main thread alone), the main
+// thread gets DecodeJpeg's pixels of the bytes it gives and StretchBitmap's thumbnail of them.
+TEST_F(DecodeServiceTest, GivesThePixelsAndThumbnailOfTheBytesAskedFor) {
+    const std::vector<Bytes> files{Jpeg(64, 48, 1), Jpeg(80, 60, 2, "-progressive"),
+                                   Jpeg(640, 1200, 3, "-sample 2x2 -restart 3")};
+    const std::vector<std::string> paths = WriteFiles(files);
+    for (const int workers : {0, 1, 2, 3}) {
+        for (const bool prepared : {false, true}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, prepared " << prepared);
+            DecodeService service({}, Options(workers));
+            if (prepared)
+                service.Prepare(paths, 30, PreparePlan::Command);
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const DecodedPicture picture = Ask(service, paths[i], files[i], 30);
+                EXPECT_EQ(pictures_test::RgbOf(*picture.pixels).pixels, Decoded(files[i]).pixels);
+                ASSERT_TRUE(picture.thumbnail);
+                TBitmap expected;
+                expected.SetSize(picture.thumbnail->Width(), picture.thumbnail->Height());
+                StretchBitmap(expected, *picture.pixels);
+                EXPECT_EQ(pictures_test::RgbOf(*picture.thumbnail).pixels,
+                          pictures_test::RgbOf(expected).pixels);
+            }
+            EXPECT_EQ(service.ReservedBytes(), 0u) << "a command's pictures go once taken";
+        }
+    }
+}
+
+// A decode ahead is used only for the very bytes and options it was made from: a file changed
+// since is decoded again from what the main thread loaded.
+TEST_F(DecodeServiceTest, UsesADecodeAheadOnlyForItsVeryBytesAndOptions) {
+    const Bytes before = Jpeg(64, 48, 1);
+    const Bytes after = Jpeg(64, 48, 2);
+    const std::vector<std::string> paths = WriteFiles({before});
+    DecodeService service({}, Options());
+    service.Prepare(paths, 0, PreparePlan::Neighbours);
+    ASSERT_TRUE(log_.WaitForCount(1));
+    WriteBytes(paths[0], after);
+    EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[0], after).pixels).pixels,
+              Decoded(after).pixels);
+    JpegDecodeOptions grey;
+    grey.grayscale = true;
+    TBitmap expectedGrey;
+    DecodeJpeg(after, grey, expectedGrey);
+    EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[0], after, 0, grey).pixels).pixels,
+              pictures_test::RgbOf(expectedGrey).pixels);
+}
+
+// While the user browses, a picture taken stays for the way back as long as it is named, and
+// costs no second decode.
+TEST_F(DecodeServiceTest, KeepsATakenNeighbourWhileItIsNamed) {
+    const std::vector<Bytes> files{Jpeg(64, 48, 1), Jpeg(64, 48, 2)};
+    const std::vector<std::string> paths = WriteFiles(files);
+    DecodeService service({}, Options());
+    service.Prepare({paths[0]}, 0, PreparePlan::Neighbours);
+    ASSERT_TRUE(log_.WaitForCount(1));
+    Ask(service, paths[0], files[0]);
+    service.Prepare({paths[1], paths[0]}, 0, PreparePlan::Neighbours);
+    ASSERT_TRUE(log_.WaitForCount(2));
+    EXPECT_EQ(log_.Done(), (std::vector<std::string>{paths[0], paths[1]}))
+        << "the taken picture is not decoded again";
+    EXPECT_GT(service.ReservedBytes(), 0u);
+    service.Prepare({}, 0, PreparePlan::Neighbours);
+    service.WaitUntilIdle();
+    EXPECT_EQ(service.ReservedBytes(), 0u);
+}
+
+// Moving through a hundred entries in a row never queues a hundred decodes: what is no longer
+// named is dropped, or abandoned while it decodes.
+TEST_F(DecodeServiceTest, DropsWhatIsNoLongerNamed) {
+    std::vector<Bytes> files;
+    for (unsigned i = 0; i < 100; ++i)
+        files.push_back(Jpeg(320, 240, i));
+    const std::vector<std::string> paths = WriteFiles(files);
+    DecodeService service({}, Options());
+    for (std::size_t i = 0; i + 1 < paths.size(); ++i)
+        service.Prepare({paths[i + 1]}, 0, PreparePlan::Neighbours);
+    ASSERT_TRUE(log_.WaitForCount(1));
+    Ask(service, paths[99], files[99]);
+    EXPECT_LT(log_.Done().size(), 20u);
+}
+
+struct FailingFile {
+    const char* name;
+    std::function<Bytes()> make;
+};
+
+void PrintTo(const FailingFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+class DecodeServiceFailureTest : public DecodeServiceTest,
+                                 public testing::WithParamInterface<FailingFile> {};
+
+// A file that fails ahead fails for the main thread with DecodeJpeg's own failure, and the files
+// after it are still decoded ahead.
+TEST_P(DecodeServiceFailureTest, RaisesDecodeJpegsFailureForTheMainThread) {
+    const Bytes bad = GetParam().make();
+    const Bytes good = Jpeg(48, 32, 2);
+    const std::vector<std::string> paths = WriteFiles({bad, good});
+    std::string expected;
+    try {
+        TBitmap bitmap;
+        DecodeJpeg(bad, {}, bitmap);
+        FAIL() << "the file decodes";
+    } catch (const Exception& failure) {
+        expected = failure.Message();
+    }
+    for (const int workers : {0, 2}) {
+        DecodeService service({}, Options(workers));
+        service.Prepare(paths, 20, PreparePlan::Command);
+        ExpectThrows<Exception>([&] { Ask(service, paths[0], bad, 20); }, expected);
+        EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[1], good, 20).pixels).pixels,
+                  Decoded(good).pixels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DecodeServiceFailureTest,
+                         testing::Values(FailingFile{"Empty", [] { return Bytes{}; }},
+                                         FailingFile{"NotAJpeg",
+                                                     [] {
+                                                         return Bytes{'B', 'M', 0, 0};
+                                                     }},
+                                         FailingFile{"ClaimsTooManyPixels",
+                                                     [] {
+                                                         return pictures_test::WithClaimedSize(
+                                                             Jpeg(16, 16, 1), 30000, 30000);
+                                                     }}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A file that cannot fit in the budget even alone is left to the main thread, and what is held
+// ahead never passes the budget.
+TEST_F(DecodeServiceTest, HoldsAheadWithinItsBudget) {
+    const std::vector<Bytes> files{Jpeg(400, 300, 1), Jpeg(2000, 1500, 2), Jpeg(400, 300, 3),
+                                   Jpeg(400, 300, 4)};
+    const std::vector<std::string> paths = WriteFiles(files);
+    DecodeServiceOptions options = Options();
+    // Room for a small picture with its thumbnail allowance, not for the large one.
+    options.budgetBytes = 6u << 20;
+    DecodeService service({}, std::move(options));
+    service.Prepare(paths, 0, PreparePlan::Command);
+    ASSERT_TRUE(log_.WaitForCount(1));
+    EXPECT_LE(service.ReservedBytes(), 6u << 20);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
+                  Decoded(files[i]).pixels)
+            << i;
+        EXPECT_LE(service.ReservedBytes(), 6u << 20);
+    }
+    const std::vector<std::string> done = log_.Done();
+    EXPECT_EQ(std::ranges::count(done, paths[1]), 0) << "the large file is left to the main thread";
+}
+
+struct PickCase {
+    const char* name;
+    std::vector<double> costs;
+    int workers;
+    std::size_t pick;
+};
+
+class CommandPickTest : public testing::TestWithParam<PickCase> {};
+
+TEST_P(CommandPickTest, StartsTheFirstUnlessTheCostliestHoldsACoresShare) {
+    EXPECT_EQ(CommandPick(GetParam().costs, GetParam().workers), GetParam().pick);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, CommandPickTest,
+                         testing::Values(PickCase{"One", {5}, 2, 0},
+                                         PickCase{"Even", {1, 1, 1, 1}, 2, 0},
+                                         PickCase{"CostliestUnderAShare", {1, 1, 1, 1, 3}, 2, 0},
+                                         PickCase{"CostliestAtAShare", {1, 1, 1, 1, 4}, 2, 4},
+                                         PickCase{"CostliestOverAShare", {1, 2, 9, 1}, 2, 2},
+                                         PickCase{"OneWorkerAlwaysInOrder", {1, 9}, 1, 0},
+                                         PickCase{"ThreeWorkers", {1, 1, 1, 1, 2}, 3, 4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace

@@ -1,0 +1,436 @@
+#include "thumbnail/DecodeService.h"
+
+#include "pictures/FileContents.h"
+#include "pictures/JpegFrame.h"
+#include "platform/Exceptions.h"
+#include "platform/Processors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// Thrown on a worker to end a decode that is no longer wanted.
+struct Abandoned {};
+
+enum class JobState { Queued, Decoding, Ready, Failed, LeftToMainThread };
+
+// What decoding a file of this frame takes: its compressed bytes, its pixels at the size and
+// format the decoder gives them, libjpeg's coefficients of a progressive file (two bytes for
+// each of a component's samples, the most any sampling takes) and the thumbnail.
+std::uint64_t NeedOf(const JpegFrame& frame) {
+    const std::uint64_t pixels = std::uint64_t(frame.width) * std::uint64_t(frame.height);
+    const std::uint64_t pixelBytes = pixels * (frame.components == 1 ? 1 : 3);
+    const std::uint64_t coefficients = frame.progressive ? pixels * frame.components * 2 : 0;
+    return frame.fileBytes + pixelBytes + coefficients + KeptThumbnailBytes;
+}
+
+// The time decoding a file of this frame takes, in units of a baseline pixel.
+double CostOf(const JpegFrame& frame) {
+    return double(frame.width) * double(frame.height) * (frame.progressive ? 3.0 : 1.0);
+}
+
+} // namespace
+
+std::size_t CommandPick(std::span<const double> costs, int workers) {
+    const auto costliest = std::ranges::max_element(costs);
+    double remaining = 0;
+    for (const double cost : costs)
+        remaining += cost;
+    if (*costliest * double(std::max(workers, 1)) >= remaining)
+        return std::size_t(costliest - costs.begin());
+    return 0;
+}
+
+struct DecodeService::Job {
+    std::string path;
+    int thumbnailWidth = 0;
+    JpegDecodeOptions options;
+    // Asked for by the main thread, which waits for it: decodes from the main thread's bytes,
+    // before every other job, without counting against the budget.
+    bool urgent = false;
+    JobState state = JobState::Queued;
+    std::uint64_t need = 0; // estimated from the frame header until the file is read
+    double cost = 0;
+    std::uint64_t reserved = 0;
+    std::atomic<bool> abandoned = false;
+    // The bytes decoded, once read; the result's bytes, compared with what the main thread
+    // loaded.
+    std::vector<std::uint8_t> bytes;
+    DecodedPicture result;
+    std::exception_ptr failure;
+    // An urgent job decoded in bands on several workers: the bands handed out and ended.
+    std::unique_ptr<JpegBandedDecode> split;
+    int nextBand = 0;
+    int bandsEnded = 0;
+};
+
+int DecodeServiceOptions::DefaultWorkers() {
+    return UsableProcessorCount();
+}
+
+DecodeService::DecodeService(JpegDecodeOptions decoding, DecodeServiceOptions options)
+    : decoding_(decoding), options_(std::move(options)), budget_(options_.budgetBytes) {
+    try {
+        for (int i = 0; i < options_.workers; ++i)
+            workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+        // Fewer workers only means less decoded at once; none means the main thread decodes all.
+    }
+}
+
+DecodeService::~DecodeService() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (const JobPtr& job : jobs_)
+            job->abandoned = true;
+    }
+    changed_.notify_all();
+    workers_.clear();
+}
+
+void DecodeService::Prepare(const std::vector<std::string>& paths, int thumbnailWidth,
+                            PreparePlan plan) {
+    std::vector<JobPtr> named;
+    std::vector<JobPtr> fresh;
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& path : paths) {
+            JobPtr job = Find(path);
+            if (!job || (job->urgent && job->state == JobState::Queued)) {
+                job = std::make_shared<Job>();
+                job->path = path;
+                job->thumbnailWidth = thumbnailWidth;
+                job->options = decoding_;
+                job->state = JobState::LeftToMainThread; // until surveyed below
+                fresh.push_back(job);
+            }
+            named.push_back(job);
+        }
+    }
+    // Reading the frame headers takes a few system calls a file; the lock is not held for them.
+    for (const JobPtr& job : fresh) {
+        if (const auto frame = PeekJpegFrame(job->path)) {
+            job->need = NeedOf(*frame);
+            job->cost = CostOf(*frame);
+            job->state = JobState::Queued;
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        plan_ = plan;
+        // Drop erases from jobs_, so it walks a copy of the list; a job being decoded stays
+        // until its decode ends.
+        for (const JobPtr& job : std::vector<JobPtr>(jobs_)) {
+            if (!job->urgent && std::ranges::find(named, job) == named.end())
+                Drop(job);
+        }
+        std::vector<JobPtr> jobs;
+        for (const JobPtr& job : jobs_) {
+            if (std::ranges::find(named, job) == named.end())
+                jobs.push_back(job);
+        }
+        jobs.insert(jobs.end(), named.begin(), named.end());
+        jobs_ = std::move(jobs);
+    }
+    changed_.notify_all();
+}
+
+DecodedPicture DecodeService::Decode(const std::string& path, std::span<const std::uint8_t> bytes,
+                                     const JpegDecodeOptions& options, int thumbnailWidth,
+                                     const std::function<void()>& whileWaiting) {
+    if (workers_.empty())
+        return DecodePicture(bytes, options, thumbnailWidth);
+    std::unique_lock lock(mutex_);
+    JobPtr job = Find(path);
+    if (job && job->state == JobState::Decoding && !job->urgent)
+        WaitUntilDecoded(lock, job, whileWaiting);
+    const bool usable = job && (job->state == JobState::Ready || job->state == JobState::Failed) &&
+                        job->options == options && std::ranges::equal(job->bytes, bytes);
+    if (!usable) {
+        if (job)
+            Drop(job);
+        job = std::make_shared<Job>();
+        job->path = path;
+        job->thumbnailWidth = thumbnailWidth;
+        job->options = options;
+        job->urgent = true;
+        job->bytes.assign(bytes.begin(), bytes.end());
+        // While the user browses, what was prepared beside the last entry is of no use for a
+        // picture nobody prepared: the workers leave it for this one.
+        if (plan_ == PreparePlan::Neighbours) {
+            for (const JobPtr& other : jobs_)
+                other->abandoned = other->abandoned || other->state == JobState::Decoding;
+        }
+        jobs_.insert(jobs_.begin(), job);
+        changed_.notify_all();
+        WaitUntilDecoded(lock, job, whileWaiting);
+    }
+
+    if (job->state != JobState::Ready && job->state != JobState::Failed) {
+        // Only a service being stopped leaves an urgent job undecided.
+        Drop(job);
+        lock.unlock();
+        return DecodePicture(bytes, options, thumbnailWidth);
+    }
+    const bool keep = plan_ == PreparePlan::Neighbours && !stopping_ &&
+                      (!job->urgent || budget_.TryReserve(job->result.pixels->PixelBytes()));
+    if (keep && job->urgent) {
+        job->reserved = job->result.pixels->PixelBytes();
+        job->urgent = false;
+    }
+    if (!keep)
+        Drop(job);
+    if (job->state == JobState::Failed)
+        std::rethrow_exception(job->failure);
+
+    DecodedPicture taken;
+    if (keep) {
+        // Copies share the pixels' storage, so keeping them costs no memory while the main
+        // thread holds them.
+        taken.pixels->Assign(job->result.pixels.get());
+        if (job->result.thumbnail) {
+            taken.thumbnail = std::make_unique<TBitmap>();
+            taken.thumbnail->Assign(job->result.thumbnail.get());
+        }
+    } else {
+        taken = std::move(job->result);
+    }
+    if (taken.thumbnail && taken.thumbnail->Width() != thumbnailWidth)
+        taken.thumbnail.reset();
+    return taken;
+}
+
+std::uint64_t DecodeService::ReservedBytes() {
+    std::lock_guard lock(mutex_);
+    return budget_.Reserved();
+}
+
+void DecodeService::WaitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+        return workers_.empty() || std::ranges::none_of(jobs_, [this](const JobPtr& job) {
+                   return job->state == JobState::Decoding ||
+                          (job->state == JobState::Queued &&
+                           (job->urgent || budget_.Fits(job->need)));
+               });
+    });
+}
+
+void DecodeService::WaitUntilDecoded(std::unique_lock<std::mutex>& lock, const JobPtr& job,
+                                     const std::function<void()>& whileWaiting) {
+    const auto decoded = [&] {
+        return job->state != JobState::Queued && job->state != JobState::Decoding;
+    };
+    while (!changed_.wait_for(lock, std::chrono::milliseconds(10), decoded)) {
+        lock.unlock();
+        whileWaiting();
+        lock.lock();
+    }
+}
+
+void DecodeService::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        Task task;
+        changed_.wait(lock, [&] { return stopping_ || (task = NextTask()).job; });
+        if (stopping_)
+            return;
+        lock.unlock();
+        if (task.band >= 0)
+            RunBand(task.job, task.band);
+        else if (!task.job->urgent || !RunSplit(task.job))
+            Run(task.job);
+        lock.lock();
+    }
+}
+
+DecodeService::Task DecodeService::NextTask() {
+    for (const JobPtr& job : jobs_) {
+        if (job->split && job->nextBand < job->split->Bands())
+            return {job, job->nextBand++};
+    }
+    for (const JobPtr& job : jobs_) {
+        if (job->urgent && job->state == JobState::Queued) {
+            job->state = JobState::Decoding;
+            return {job};
+        }
+    }
+    for (;;) {
+        JobPtr choice;
+        if (plan_ == PreparePlan::Command) {
+            choice = CommandChoice();
+        } else {
+            const auto queued = std::ranges::find_if(
+                jobs_, [](const JobPtr& job) { return job->state == JobState::Queued; });
+            choice = queued == jobs_.end() ? nullptr : *queued;
+        }
+        if (!choice)
+            return {};
+        if (!budget_.CouldEverHold(choice->need)) {
+            choice->state = JobState::LeftToMainThread;
+            continue;
+        }
+        // The choice waits for memory to come back rather than let smaller files pass it, so
+        // that a costly file is never put off for ever.
+        if (!budget_.TryReserve(choice->need))
+            return {};
+        choice->reserved = choice->need;
+        choice->state = JobState::Decoding;
+        return {choice};
+    }
+}
+
+DecodeService::JobPtr DecodeService::CommandChoice() const {
+    std::vector<JobPtr> queued;
+    std::vector<double> costs;
+    for (const JobPtr& job : jobs_) {
+        if (job->state == JobState::Queued) {
+            queued.push_back(job);
+            costs.push_back(job->cost);
+        }
+    }
+    return queued.empty() ? nullptr : queued[CommandPick(costs, options_.workers)];
+}
+
+void DecodeService::Run(const JobPtr& job) {
+    DecodedPicture result;
+    std::exception_ptr failure;
+    bool decoded = false;
+    bool read = job->urgent;
+    // An urgent job's bytes are the main thread's, set before it was queued and never changed;
+    // a job decoded ahead reads its own, which the main thread sees once it is done.
+    std::vector<std::uint8_t> ownBytes;
+    try {
+        if (!job->urgent) {
+            ownBytes = ReadFileContents(job->path);
+            read = true;
+        }
+        result = DecodeJob(*job, job->urgent ? job->bytes : ownBytes);
+        decoded = true;
+    } catch (const Abandoned&) {
+    } catch (const JpegDecodeStopped&) {
+    } catch (const EOutOfResources&) {
+        // Memory that was short at this moment; the main thread meets its own answer.
+        if (job->urgent)
+            failure = std::current_exception();
+    } catch (const EOutOfMemory&) {
+        if (job->urgent)
+            failure = std::current_exception();
+    } catch (const Exception&) {
+        // The same bytes fail the same way wherever they are decoded.
+        if (read)
+            failure = std::current_exception();
+    } catch (...) {
+        if (job->urgent)
+            failure = std::current_exception();
+    }
+    if (options_.afterDecode && !job->urgent) {
+        try {
+            options_.afterDecode(job->path);
+        } catch (...) {
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!job->urgent)
+            job->bytes = std::move(ownBytes);
+        End(job, std::move(result), failure, decoded);
+    }
+    changed_.notify_all();
+}
+
+bool DecodeService::RunSplit(const JobPtr& job) {
+    std::unique_ptr<JpegBandedDecode> split;
+    try {
+        if (options_.workers > 1)
+            split = std::make_unique<JpegBandedDecode>(job->bytes, job->options, options_.workers);
+    } catch (...) {
+        // The whole decode meets the same failure where it always did.
+    }
+    if (!split || split->Bands() < 2)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        job->split = std::move(split);
+        job->nextBand = 1;
+    }
+    changed_.notify_all();
+    RunBand(job, 0);
+    return true;
+}
+
+void DecodeService::RunBand(const JobPtr& job, int band) {
+    job->split->DecodeBand(band);
+    {
+        std::lock_guard lock(mutex_);
+        if (++job->bandsEnded < job->split->Bands())
+            return;
+    }
+    // Every band has ended, this one last: the picture is whole.
+    DecodedPicture result;
+    std::exception_ptr failure;
+    try {
+        job->split->Finish(*result.pixels);
+        result.thumbnail = StretchWhileDecoding::Of(*result.pixels, job->thumbnailWidth);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        job->split.reset();
+        End(job, std::move(result), failure, !failure);
+    }
+    changed_.notify_all();
+}
+
+void DecodeService::End(const JobPtr& job, DecodedPicture result, std::exception_ptr failure,
+                        bool decoded) {
+    job->result = std::move(result);
+    job->failure = failure;
+    job->state = decoded   ? JobState::Ready
+                 : failure ? JobState::Failed
+                           : JobState::LeftToMainThread;
+    if (job->abandoned && !job->urgent)
+        Drop(job);
+}
+
+DecodedPicture DecodeService::DecodeJob(Job& job, std::span<const std::uint8_t> bytes) {
+    const auto checkWanted = [&job] {
+        if (job.abandoned)
+            throw Abandoned();
+    };
+    StretchWhileDecoding stretch(job.thumbnailWidth);
+    JpegDecodeSteps steps = stretch.Steps();
+    steps.beforePixels = checkWanted;
+    steps.stillWanted = [&job] { return !job.abandoned; };
+    steps.rowsDecoded = [&, stretchRows = std::move(steps.rowsDecoded)](const TBitmap& pixels,
+                                                                        int rows) {
+        checkWanted();
+        stretchRows(pixels, rows);
+    };
+    checkWanted();
+    DecodedPicture decoded;
+    DecodeJpeg(bytes, job.options, *decoded.pixels, steps);
+    decoded.thumbnail = stretch.Take();
+    return decoded;
+}
+
+void DecodeService::Drop(const JobPtr& job) {
+    job->abandoned = true;
+    if (job->state == JobState::Decoding)
+        return; // Run drops it once its decode has ended
+    budget_.Release(std::exchange(job->reserved, 0));
+    std::erase(jobs_, job);
+}
+
+DecodeService::JobPtr DecodeService::Find(const std::string& path) const {
+    const auto found = std::ranges::find_if(
+        jobs_, [&path](const JobPtr& job) { return job->path == path && !job->abandoned; });
+    return found == jobs_.end() ? nullptr : *found;
+}
