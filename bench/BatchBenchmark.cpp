@@ -8,12 +8,14 @@
 //
 // Without a folder it makes camera-like photos (4000 x 3000 and 6000 x 4000, some progressive)
 // with cjpeg. The command runs on a copy of the folder's .jpg files, never on the folder itself.
-// It prints: ms a file and the floor on all cores; what two cores can give to the floor's work on
-// these files (the floor's decodes on two threads, and the bound that decoding at most two files
-// ahead, in order, sets even on ideal cores); the same pinned to one core (the program runs itself
-// again under one CPU); vipsthumbnail's and ImageMagick's time on the same files where they are
-// installed; the command's processor time; the peak memory above idle in decoded pictures; and
-// the resident memory after repeated runs over 1000 small files.
+// It prints: ms a file and the floor on all cores; what the cores can give to the floor's work on
+// these files (the floor's decodes spread over them, each thread taking the next file, in list
+// order and largest first) and the command against the better of the two; the same pinned to one
+// core (the program runs itself again under one CPU); vipsthumbnail's and ImageMagick's time on the
+// same files where they are installed; the command's processor time; the peak memory above idle in
+// decoded pictures; browsing with Down a second apart (key to picture against the decodes) and a
+// click on a large one-scan file nobody prepared (against its decode); and the resident memory
+// after repeated runs over 1000 small files.
 #include "app/Unit1.h"
 #include "pictures/JPEGImage.h"
 #include "widgets/Application.h"
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <sched.h>
 #include <string>
@@ -297,43 +300,27 @@ void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The floor's decodes on two threads, each taking the next file that no thread has taken: what
-// two cores of this machine give to the floor's work alone, with no order to keep.
-double MeasurePairedFloor(const std::vector<fs::path>& files) {
+// The floor's decodes on every core, each thread taking the next file that no thread has taken,
+// in `order` (indexes into `files`): what the cores of this machine give to the floor's work alone.
+double MeasureSpreadFloor(const std::vector<fs::path>& files,
+                          const std::vector<std::size_t>& order) {
     const std::vector<std::vector<std::uint8_t>> contents = ReadAll(files);
     std::atomic<std::size_t> next{0};
     const auto decodeTheRest = [&] {
         std::vector<JSAMPLE> rows;
         std::uint64_t pictureBytes = 0;
-        for (std::size_t file = next++; file < contents.size(); file = next++)
-            DecodeForTheFloor(contents[file], rows, pictureBytes);
+        for (std::size_t k = next++; k < order.size(); k = next++)
+            DecodeForTheFloor(contents[order[k]], rows, pictureBytes);
     };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto start = Clock::now();
     {
-        std::jthread other(decodeTheRest);
+        std::vector<std::jthread> others;
+        for (unsigned core = 1; core < cores; ++core)
+            others.emplace_back(decodeTheRest);
         decodeTheRest();
     }
     return MillisecondsSince(start);
-}
-
-// The least time in which two cores could decode files that take `fileMilliseconds` each, when a
-// file is decoded at most two files after the one the main thread is on, the main thread moves on
-// as soon as a file is decoded and takes no time of its own, and each core runs as fast as one
-// alone. No decode ahead that starts files in order, two at most after the one in hand, can finish
-// these files sooner on two cores.
-double TwoFileWindowBound(const std::vector<double>& fileMilliseconds) {
-    const std::size_t count = fileMilliseconds.size();
-    std::vector<double> decoded(count, 0); // when each file's decode ends
-    std::vector<double> inHand(count, 0);  // when the main thread comes to each file
-    double cores[2] = {0, 0};
-    for (std::size_t file = 0; file < count; ++file) {
-        if (file > 0)
-            inHand[file] = std::max(inHand[file - 1], decoded[file - 1]);
-        double& core = cores[0] <= cores[1] ? cores[0] : cores[1];
-        const double start = std::max(core, inHand[file < 2 ? 0 : file - 2]);
-        decoded[file] = core = start + fileMilliseconds[file];
-    }
-    return count == 0 ? 0 : *std::max_element(decoded.begin(), decoded.end());
 }
 
 struct CommandRun {
@@ -422,31 +409,93 @@ Measurement Measure(TForm1& form, SilentPresenter& presenter, const fs::path& wo
     return measurement;
 }
 
-// What two cores can give to the floor's work on these files: the floor's decodes on two threads,
-// and the bound that a window of two files sets, both as ratios to the floor.
-struct TwoCoreLimits {
-    std::vector<double> pairedRatios; // lowest first
-    double windowBound = 0;
-    double PairedMedian() const { return pairedRatios[pairedRatios.size() / 2]; }
+// What the cores can give to the floor's work on these files: its decodes spread over them, in
+// list order and largest first, as ratios to the floor.
+struct SpreadFloor {
+    std::vector<double> listOrder; // lowest first
+    std::vector<double> largestFirst;
+    static double Median(const std::vector<double>& ratios) { return ratios[ratios.size() / 2]; }
+    double Better() const { return std::min(Median(listOrder), Median(largestFirst)); }
 };
 
-TwoCoreLimits MeasureTwoCoreLimits(const std::vector<fs::path>& files) {
-    TwoCoreLimits limits;
-    std::vector<double> fileMilliseconds(files.size(), 0);
+SpreadFloor MeasureSpreadFloors(const std::vector<fs::path>& files) {
+    SpreadFloor spread;
+    std::vector<std::size_t> listOrder(files.size());
+    std::iota(listOrder.begin(), listOrder.end(), 0);
     for (int round = 0; round < Rounds; ++round) {
         const Floor before = MeasureFloor(files);
-        const double paired = MeasurePairedFloor(files);
+        std::vector<std::size_t> largestFirst = listOrder;
+        std::ranges::sort(largestFirst, [&](std::size_t a, std::size_t b) {
+            return before.fileMilliseconds[a] > before.fileMilliseconds[b];
+        });
+        const double inOrder = MeasureSpreadFloor(files, listOrder);
+        const double costlyFirst = MeasureSpreadFloor(files, largestFirst);
         const Floor after = MeasureFloor(files);
-        limits.pairedRatios.push_back(paired * 2 / (before.milliseconds + after.milliseconds));
-        for (std::size_t file = 0; file < files.size(); ++file)
-            fileMilliseconds[file] += before.fileMilliseconds[file] + after.fileMilliseconds[file];
+        const double floor = (before.milliseconds + after.milliseconds) / 2;
+        spread.listOrder.push_back(inOrder / floor);
+        spread.largestFirst.push_back(costlyFirst / floor);
     }
-    std::sort(limits.pairedRatios.begin(), limits.pairedRatios.end());
-    double total = 0;
-    for (const double milliseconds : fileMilliseconds)
-        total += milliseconds;
-    limits.windowBound = TwoFileWindowBound(fileMilliseconds) / total;
-    return limits;
+    std::ranges::sort(spread.listOrder);
+    std::ranges::sort(spread.largestFirst);
+    return spread;
+}
+
+// Browsing as a user does, on the window: after a click on the first entry, Down a second apart
+// to the last one. Each step's time runs from the key to the preview's end, when the picture is
+// in the view; the sum of those against the sum of the floor's decodes of the same files.
+double MeasureBrowsing(TForm1& form, const fs::path& folder, const Floor& floor) {
+    form.ShellTreeView1->SelectPath(folder.string());
+    form.ShellTreeView1Click(nullptr);
+    form.RzListBox1->SetItemIndex(0);
+    form.RzListBox1Click(nullptr);
+    double keyToPicture = 0;
+    double decodes = 0;
+    for (int entry = 1; entry < form.RzListBox1->Count(); ++entry) {
+        const auto pause = Clock::now();
+        while (MillisecondsSince(pause) < 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const auto start = Clock::now();
+        form.RzListBox1->SetItemIndex(entry);
+        form.RzListBox1Click(nullptr);
+        keyToPicture += MillisecondsSince(start);
+        decodes += floor.fileMilliseconds[std::size_t(entry)];
+    }
+    return keyToPicture / decodes;
+}
+
+// A click on the largest one-scan file when nothing was prepared for it: its time to the preview's
+// end against the floor's decode of it alone.
+void MeasureUnpreparedClick(TForm1& form, const fs::path& folder, const Floor& floor) {
+    const std::vector<fs::path> files = JpegFiles(folder);
+    std::size_t largest = files.size();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        TJPEGImage picture;
+        picture.LoadFromFile(files[i].string());
+        if (!picture.ProgressiveEncoding &&
+            (largest == files.size() ||
+             floor.fileMilliseconds[i] > floor.fileMilliseconds[largest]))
+            largest = i;
+    }
+    if (largest == files.size())
+        return;
+    std::vector<double> ratios;
+    for (int round = 0; round < Rounds; ++round) {
+        form.ShellTreeView1->SelectPath(folder.string());
+        form.ShellTreeView1Click(nullptr);
+        form.PrepareDecodes({}, PreparePlan::Neighbours);
+        form.Decodes->WaitUntilIdle();
+        const Floor alone = MeasureFloor({files[largest]});
+        const auto start = Clock::now();
+        form.RzListBox1->SetItemIndex(int(largest));
+        form.RzListBox1Click(nullptr);
+        ratios.push_back(MillisecondsSince(start) / alone.milliseconds);
+        form.Decodes->WaitUntilIdle();
+    }
+    std::ranges::sort(ratios);
+    std::printf("a click on the largest one-scan file nobody prepared (%s): %.2f x its one-thread "
+                "decode (%.2f to %.2f)\n",
+                files[largest].filename().c_str(), ratios[ratios.size() / 2], ratios.front(),
+                ratios.back());
 }
 
 void PinToOneCore() {
@@ -626,12 +675,16 @@ int main(int argc, char** argv) {
     std::printf("| %-44s | %9.1f | %8.2f | %4.2f to %4.2f  |\n", "Corvantis, all cores",
                 commandPerFile, all.Median().Ratio(), all.rounds.front().Ratio(),
                 all.rounds.back().Ratio());
-    const TwoCoreLimits limits = MeasureTwoCoreLimits(all.sources);
-    std::printf("| %-44s | %9.1f | %8.2f | %4.2f to %4.2f  |\n",
-                "floor on two threads, files in any order", floorPerFile * limits.PairedMedian(),
-                limits.PairedMedian(), limits.pairedRatios.front(), limits.pairedRatios.back());
-    std::printf("| %-44s | %9.1f | %8.2f | %13s |\n", "bound of the two-file window, ideal cores",
-                floorPerFile * limits.windowBound, limits.windowBound, "");
+    const SpreadFloor spread = MeasureSpreadFloors(all.sources);
+    for (const auto& [name, ratios] :
+         {std::pair{"floor on all cores, files in list order", &spread.listOrder},
+          std::pair{"floor on all cores, largest first", &spread.largestFirst}}) {
+        const double median = SpreadFloor::Median(*ratios);
+        std::printf("| %-44s | %9.1f | %8.2f | %4.2f to %4.2f  |\n", name, floorPerFile * median,
+                    median, ratios->front(), ratios->back());
+    }
+    std::printf("| %-44s | %9s | %8.2f | %13s |\n", "Corvantis against the better spread floor", "",
+                all.Median().Ratio() / spread.Better(), "");
     Pinned pinned;
     const bool pinnedRan = MeasurePinned(source, pinned);
     if (pinnedRan)
@@ -663,6 +716,11 @@ int main(int argc, char** argv) {
                 "%ld by the floor\n",
                 first.pageFaults / all.files, all.lastRoundPageFaults / all.files,
                 all.floor.pageFaults / all.files);
+    RemoveAllBut(scratch / "work", all.sources);
+    std::printf("browsing with Down a second apart: key to picture %.2f x the decodes of the same "
+                "files\n",
+                MeasureBrowsing(form, scratch / "work", all.floor));
+    MeasureUnpreparedClick(form, scratch / "work", all.floor);
     MeasureSmallFiles(form, presenter, scratch / "small");
     fs::remove_all(scratch);
     return 0;

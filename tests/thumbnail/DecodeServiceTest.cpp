@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -156,18 +157,24 @@ TEST_F(DecodeServiceTest, KeepsATakenNeighbourWhileItIsNamed) {
 }
 
 // Moving through a hundred entries in a row never queues a hundred decodes: what is no longer
-// named is dropped, or abandoned while it decodes.
+// named is dropped, or abandoned while it decodes, so that what is held stays that of the named
+// file and of the decodes in flight, at most one for each worker.
 TEST_F(DecodeServiceTest, DropsWhatIsNoLongerNamed) {
     std::vector<Bytes> files;
     for (unsigned i = 0; i < 100; ++i)
         files.push_back(Jpeg(320, 240, i));
     const std::vector<std::string> paths = WriteFiles(files);
     DecodeService service({}, Options());
-    for (std::size_t i = 0; i + 1 < paths.size(); ++i)
+    std::uint64_t most = 0;
+    for (std::size_t i = 0; i + 1 < paths.size(); ++i) {
         service.Prepare({paths[i + 1]}, 0, PreparePlan::Neighbours);
-    ASSERT_TRUE(log_.WaitForCount(1));
-    Ask(service, paths[99], files[99]);
-    EXPECT_LT(log_.Done().size(), 20u);
+        most = std::max(most, service.ReservedBytes());
+    }
+    // What one such file may take, its thumbnail's allowance included, counted generously.
+    const std::uint64_t onePicture = files[0].size() + 320 * 240 * 4 + KeptThumbnailBytes;
+    EXPECT_LE(most, 3 * onePicture);
+    EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[99], files[99]).pixels).pixels,
+              Decoded(files[99]).pixels);
 }
 
 struct FailingFile {
