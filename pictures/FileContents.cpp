@@ -2,6 +2,7 @@
 
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileNames.h"
 
 #include <cerrno>
@@ -13,34 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Owns an open file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return fd_; }
-    void Reset(int fd) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    // Closes now, so that a failure to close can be reported; true when it closed cleanly.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // A new file in the destination's folder that takes the destination's place once complete. Where
 // the file system allows it the file has no name until then (O_TMPFILE), so that a save killed

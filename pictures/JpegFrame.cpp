@@ -1,5 +1,7 @@
 #include "pictures/JpegFrame.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <array>
 
 #include <fcntl.h>
@@ -7,22 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes the descriptor it holds.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool ReadAt(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
     return ::pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
@@ -43,16 +29,16 @@ bool IsProgressive(std::uint8_t marker) {
 std::optional<JpegFrame> PeekJpegFrame(const std::string& path) noexcept {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     std::array<std::uint8_t, 8> bytes{};
-    if (!ReadAt(file.get(), 0, bytes.data(), 2) || bytes[0] != 0xFF || bytes[1] != 0xD8)
+    if (!ReadAt(file.Get(), 0, bytes.data(), 2) || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return std::nullopt;
     // Each segment: FF, its marker, a two-byte length that counts itself, its content. A frame
     // header's content starts with the precision, the height, the width and the components.
     std::uint64_t offset = 2;
     for (int segment = 0; segment < 1000; ++segment) {
-        if (!ReadAt(file.get(), offset, bytes.data(), 4) || bytes[0] != 0xFF)
+        if (!ReadAt(file.Get(), offset, bytes.data(), 4) || bytes[0] != 0xFF)
             return std::nullopt;
         const std::uint8_t marker = bytes[1];
         if (marker == 0xFF) { // fill byte
@@ -63,7 +49,7 @@ std::optional<JpegFrame> PeekJpegFrame(const std::string& path) noexcept {
         if (marker == 0xDA || marker == 0xD9 || length < 2)
             return std::nullopt;
         if (IsFrameMarker(marker)) {
-            if (!ReadAt(file.get(), offset + 4, bytes.data(), 6))
+            if (!ReadAt(file.Get(), offset + 4, bytes.data(), 6))
                 return std::nullopt;
             JpegFrame frame;
             frame.height = bytes[1] << 8 | bytes[2];
