@@ -39,7 +39,7 @@ void TForm1::RzListBox1Click(QObject*) {
     PrepareDecodes(neighbours, PreparePlan::Neighbours);
 }
 
-bool TForm1::PreviewSelectedEntry() {
+bool TForm1::PreviewSelectedEntry(std::string* failure) {
     try {
         try {
             Image1->Picture().LoadFromFile(SelectedEntryPath(*RzListBox1));
@@ -63,8 +63,11 @@ bool TForm1::PreviewSelectedEntry() {
             // Memory runs out on this road for a file's sake, so it is told like any bad file.
             throw EOutOfMemory();
         }
-    } catch (const Exception& failure) {
-        ReportPreviewFailure(failure);
+    } catch (const Exception& caught) {
+        if (failure)
+            *failure = caught.Message();
+        else
+            ReportPreviewFailure(caught);
         return false;
     }
     return true;

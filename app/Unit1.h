@@ -69,9 +69,10 @@ public:
 
     // The preview of RzListBox1Click: true when both views now hold the selected entry's file and
     // the thumbnail view its thumbnail; false when a load or the rendering failed. Failures of the
-    // Exception family, and running out of memory as EOutOfMemory, are reported in the two
-    // information boxes, never thrown.
-    bool PreviewSelectedEntry();
+    // Exception family, and running out of memory as EOutOfMemory, are never thrown: without
+    // `failure` they are reported in the two information boxes; with it, nothing is shown and the
+    // failure's message is stored there, for a command to tell at its end.
+    bool PreviewSelectedEntry(std::string* failure = nullptr);
 
     // Decodes on worker threads the pictures the window is about to show: a command's files,
     // the entries beside the focused one. Never null while the window lives; tests replace it

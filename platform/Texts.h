@@ -38,6 +38,10 @@ inline constexpr char SystemNotice[] = "这是系统提示:"; // then the failur
 inline constexpr char DamagedPicture[] = "遇到了格式不标准可已经损坏了的图片文件!";
 inline constexpr char OperationDone[] = "操作完成!";
 inline constexpr char OperationCancelled[] = "操作已取消!";
+// Under the command's last box, the files it met that got no thumbnail, one a line.
+inline constexpr char FilesWithoutThumbnail[] = "%d 个文件未生成缩略图:";
+inline constexpr char FileWithoutThumbnail[] = "%s: %s"; // path, the error report's text
+inline constexpr char MoreFilesWithoutThumbnail[] = "……另有 %d 个文件"; // beyond those listed
 inline constexpr char ChooseFolderTitle[] = "请选择相应文件夹";
 inline constexpr char ThumbnailSizeStatus[] = "缩图大小尺寸:"; // then width "x" height
 

@@ -4,12 +4,15 @@
 #include "pictures/JPEGImage.h"
 #include "pictures/LargeBlocks.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/TextEncoding.h"
 #include "platform/Texts.h"
 #include "thumbnail/ThumbnailFileName.h"
 #include "thumbnail/ThumbnailSize.h"
 #include "widgets/Application.h"
 #include "widgets/InputBlock.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -47,27 +50,60 @@ void SaveThumbnailOf(TForm1& form, const std::string& sourcePath, const std::str
     form.Image2->Picture().SaveToFile(ThumbnailDestination(folder, ThumbnailFileName(sourcePath)));
 }
 
+// A file a command met that got no thumbnail, with the message of the failure that kept it from
+// one.
+struct FileWithoutThumbnail {
+    std::string path;
+    std::string reason;
+};
+
+// So many files are named in the box that ends a command; the rest are only counted, so that the
+// box still fits the screen.
+constexpr std::size_t ListedFilesWithoutThumbnail = 20;
+
+// The text of the box that ends a command: whether it was done or cancelled, then the files it met
+// that got no thumbnail, in the order it met them, each as the list shows it with the failure as
+// the error report words it.
+std::string EndOfCommandText(bool cancelled, const std::vector<FileWithoutThumbnail>& failed) {
+    std::string text = cancelled ? Texts::OperationCancelled : Texts::OperationDone;
+    const auto addLine = [&text](const std::string& line) { text.append(1, '\n').append(line); };
+    if (!failed.empty())
+        addLine(Format(Texts::FilesWithoutThumbnail, int(failed.size())));
+    const std::size_t listed = std::min(failed.size(), ListedFilesWithoutThumbnail);
+    for (std::size_t k = 0; k < listed; ++k)
+        addLine(Format(Texts::FileWithoutThumbnail, ReadableUtf8(failed[k].path).c_str(),
+                       ErrorReportText(failed[k].reason).c_str()));
+    if (failed.size() > listed)
+        addLine(Format(Texts::MoreFilesWithoutThumbnail, int(failed.size() - listed)));
+    return text;
+}
+
 // Walks every entry of the list: moves the focus to it, previews it and saves its thumbnail under
 // the folder that `targetFolder` gives at that moment. An entry whose preview failed gets no
 // thumbnail, so that no other file's picture is ever written under its name and a bad file is not
-// decoded again; the preview has already told the user why. A width text that is no integer is no
-// file's fault and no file can pass it, so it ends the command. The user may stop the walk
-// between two files.
-void ThumbnailsOfAllEntries(TForm1& form, InputBlock& block,
-                            const std::function<std::string()>& targetFolder) {
+// decoded again; it is given back with the others, to be told once at the end rather than stopping
+// the user at every bad file. A width text that is no integer is no file's fault and no file can
+// pass it, so it ends the command. The user may stop the walk between two files.
+std::vector<FileWithoutThumbnail>
+ThumbnailsOfAllEntries(TForm1& form, InputBlock& block,
+                       const std::function<std::string()>& targetFolder) {
     const int count = form.RzListBox1->Count();
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i)
         paths.push_back(form.RzListBox1->Item(i));
     const FilesAhead ahead(form, paths);
+    std::vector<FileWithoutThumbnail> failed;
     for (int i = 0; block.Continue(i, count); ++i) {
         form.RzListBox1->SetItemIndex(i);
-        if (!form.PreviewSelectedEntry()) {
+        std::string failure;
+        if (!form.PreviewSelectedEntry(&failure)) {
             ThumbnailWidth(form.Edit1->Text()); // a width that is no integer ends the command
+            failed.push_back({form.RzListBox1->Item(i), failure});
             continue;
         }
         SaveThumbnailOf(form, form.RzListBox1->Item(i), targetFolder());
     }
+    return failed;
 }
 
 } // namespace
@@ -77,8 +113,9 @@ void TForm1::RzButton2Click(QObject*) {
         throw EAbort();
     InputBlock block(this);
     RzListBox1->SetItemIndex(0);
-    ThumbnailsOfAllEntries(*this, block, [this] { return ShellTreeView1->Path(); });
-    Application->ShowMessage(block.Cancelled() ? Texts::OperationCancelled : Texts::OperationDone);
+    const std::vector<FileWithoutThumbnail> failed =
+        ThumbnailsOfAllEntries(*this, block, [this] { return ShellTreeView1->Path(); });
+    Application->ShowMessage(EndOfCommandText(block.Cancelled(), failed));
     ShellTreeView1Click(nullptr);
 }
 
@@ -92,8 +129,9 @@ void TForm1::RzButton3Click(QObject*) {
     // the root folder.
     if (folder.empty())
         return;
-    ThumbnailsOfAllEntries(*this, block, [&folder] { return folder; });
-    Application->ShowMessage(block.Cancelled() ? Texts::OperationCancelled : Texts::OperationDone);
+    const std::vector<FileWithoutThumbnail> failed =
+        ThumbnailsOfAllEntries(*this, block, [&folder] { return folder; });
+    Application->ShowMessage(EndOfCommandText(block.Cancelled(), failed));
 }
 
 void TForm1::N2Click(QObject*) {

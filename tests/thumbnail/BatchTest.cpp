@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -128,9 +129,7 @@ TEST_F(CommandTest, ANonIntegerWidthEndsTheCommandBeforeAnyThumbnail) {
     const QString caption = form_->windowTitle();
     Application->Guard([this] { form_->RzButton2Click(nullptr); });
     EXPECT_EQ(form_->windowTitle(), caption) << "the progress goes with the failed command";
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                              FirstPreviewBoxPrefix + "'abc' is not a valid integer value",
-                              SecondPreviewBox, "'abc' is not a valid integer value."}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"'abc' is not a valid integer value."});
     EXPECT_TRUE(boxes_.back().error);
     EXPECT_FALSE(Exists("a缩图.jpg"));
     EXPECT_EQ(form_->RzListBox1->ItemIndex(), 0) << "the focus stays on the failing entry";
@@ -176,21 +175,23 @@ TEST_F(CommandTest, ACancelledFolderDialogWritesNothingAndSaysNothing) {
     EXPECT_FALSE(Exists("a缩图.jpg"));
 }
 
+// The box names a bad file as the list shows it, also when its name is GBK bytes.
 TEST_F(CommandTest, AFileThePreviewCannotLoadGetsNoThumbnailAndTheCommandGoesOn) {
+    const std::string gbk = "\xB2\xE2\xCA\xD4"; // 测试 in GBK
     WriteJpeg("a.jpg", 400, 300);
-    WriteText("b.jpg", "not a picture");
+    WriteText(gbk + ".jpg", "not a picture");
     WriteJpeg("c.jpg", 300, 300);
     ListFolder(photos_);
     form_->RzButton2Click(nullptr);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{FirstPreviewBoxPrefix + "JPEG error #53",
-                                                    SecondPreviewBox, "操作完成!"}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作完成!\n1 个文件未生成缩略图:\n" +
+                                                   Photo("测试.jpg") + ": JPEG error #53."});
     EXPECT_TRUE(Exists("a缩图.jpg"));
-    EXPECT_FALSE(Exists("b缩图.jpg"));
+    EXPECT_FALSE(Exists(gbk + "\xCB\xF5\xCD\xBC.jpg"));
     EXPECT_EQ(ReadJpeg(Photo("c缩图.jpg")).height, 200);
 }
 
-// A bad file between two good photos: the preview tells why, the file gets no thumbnail and the
-// command goes on, whatever the file claims, at a bounded cost.
+// A bad file between two good photos: the file gets no thumbnail and the command goes on, whatever
+// the file claims, at a bounded cost, and its box at the end tells why.
 struct BadFile {
     const char* name;
     std::function<pictures_test::Bytes()> content;
@@ -222,8 +223,9 @@ TEST_P(BadFileTest, GetsNoThumbnailAndTheCommandGoesOn) {
     WriteJpeg("c.jpg", 300, 300);
     ListFolder(photos_);
     form_->RzButton2Click(nullptr);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{FirstPreviewBoxPrefix + GetParam().message,
-                                                    SecondPreviewBox, "操作完成!"}));
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"操作完成!\n1 个文件未生成缩略图:\n" + Photo("b.jpg") +
+                                       ": " + GetParam().message + "."});
     EXPECT_EQ(ReadJpeg(Photo("a缩图.jpg")).height, 150);
     EXPECT_FALSE(Exists("b缩图.jpg"));
     EXPECT_EQ(ReadJpeg(Photo("c缩图.jpg")).height, 200);
@@ -273,8 +275,10 @@ TEST_F(CommandTest, WithNoEntrySelectedEveryPreviewFailsAndNothingIsWritten) {
     ListFolder(photos_);
     form_->RzListBox1->SetSelected(0, false);
     form_->RzButton2Click(nullptr);
-    EXPECT_EQ(boxes_.size(), 5u);
-    EXPECT_EQ(BoxTexts().back(), "操作完成!");
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"操作完成!\n2 个文件未生成缩略图:\n" + Photo("a.jpg") +
+                                       ": Unknown picture file extension (.)\n" + Photo("b.jpg") +
+                                       ": Unknown picture file extension (.)"});
     EXPECT_FALSE(Exists("a缩图.jpg"));
     EXPECT_FALSE(Exists("b缩图.jpg"));
 }
@@ -325,6 +329,7 @@ struct CancelCase {
     bool toChosenFolder;
     bool byClosing; // closes the window instead of pressing Esc
     bool listRefreshed;
+    bool secondIsBad; // the second file, done before the cancel, is no picture
 };
 
 void PrintTo(const CancelCase& c, std::ostream* os) {
@@ -337,6 +342,8 @@ TEST_P(CancelTest, StopsAfterTheFileInHandTellsTheUserAndRestoresTheCaption) {
     const CancelCase& c = GetParam();
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
         WriteJpeg(name, 40, 30);
+    if (c.secondIsBad)
+        WriteText("b.jpg", "not a picture");
     const std::string out = home_ + "/out";
     fs::create_directories(out);
     ListFolder(photos_);
@@ -370,31 +377,36 @@ TEST_P(CancelTest, StopsAfterTheFileInHandTellsTheUserAndRestoresTheCaption) {
     (form_.get()->*c.command)(nullptr);
 
     EXPECT_EQ(captions, (QStringList{caption + " 1/4", caption + " 2/4", caption}));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作已取消!"});
+    const std::string failures =
+        c.secondIsBad ? "\n1 个文件未生成缩略图:\n" + Photo("b.jpg") + ": JPEG error #53." : "";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作已取消!" + failures});
     EXPECT_EQ(visibleAtBox, std::vector<bool>{true});
     EXPECT_EQ(captionsAtBox, QStringList{caption}) << "the box tells of no file in hand";
     EXPECT_EQ(form_->Edit1->Text(), "200");
     const std::string folder = c.toChosenFolder ? out : photos_;
     EXPECT_TRUE(fs::exists(folder + "/a缩图.jpg"));
-    EXPECT_TRUE(fs::exists(folder + "/b缩图.jpg"));
+    EXPECT_EQ(fs::exists(folder + "/b缩图.jpg"), !c.secondIsBad);
     EXPECT_FALSE(fs::exists(folder + "/c缩图.jpg"));
     EXPECT_FALSE(fs::exists(folder + "/d缩图.jpg"));
-    EXPECT_EQ(Entries().size(), c.listRefreshed ? 6u : 4u);
+    EXPECT_EQ(Entries().size(), c.listRefreshed ? (c.secondIsBad ? 5u : 6u) : 4u);
     EXPECT_EQ(form_->isVisible(), !c.byClosing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CancelTest,
-    testing::Values(CancelCase{"AllToCurrentFolder", &TForm1::RzButton2Click, false, false, true},
-                    CancelCase{"AllToChosenFolder", &TForm1::RzButton3Click, true, false, false},
-                    CancelCase{"SelectedToCurrentFolder", &TForm1::N2Click, false, false, true},
-                    CancelCase{"ClosingTheWindow", &TForm1::RzButton2Click, false, true, true}),
+    testing::Values(
+        CancelCase{"AllToCurrentFolder", &TForm1::RzButton2Click, false, false, true, false},
+        CancelCase{"AllToChosenFolder", &TForm1::RzButton3Click, true, false, false, false},
+        CancelCase{"SelectedToCurrentFolder", &TForm1::N2Click, false, false, true, false},
+        CancelCase{"ClosingTheWindow", &TForm1::RzButton2Click, false, true, true, false},
+        CancelCase{"TellsTheBadFileMetBefore", &TForm1::RzButton3Click, true, false, false, true}),
     [](const testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
 
 struct DoneCase {
     const char* name;
     void (TForm1::*command)(QObject*);
     bool toChosenFolder;
+    int badFiles; // each between two good photos
 };
 
 void PrintTo(const DoneCase& c, std::ostream* os) {
@@ -403,13 +415,42 @@ void PrintTo(const DoneCase& c, std::ostream* os) {
 
 class DoneTest : public CommandTest, public testing::WithParamInterface<DoneCase> {};
 
+// A bad file's content and the failure the box that ends the command tells for it.
+struct BadContent {
+    const char* content;
+    const char* reason;
+};
+
 // The box that tells the command is done opens over the window's own caption: the progress of the
-// last file has gone with the walk.
+// last file has gone with the walk. It is the only box: the files that got no thumbnail are told
+// in it, in the list's order, twenty by name and the rest by their number; a bad file selected
+// afterwards is still told at once in the preview's two boxes.
 TEST_P(DoneTest, TellsTheUserUnderTheCaptionWithoutProgress) {
-    WriteJpeg("a.jpg", 40, 30);
-    WriteJpeg("b.jpg", 40, 30);
+    const DoneCase& c = GetParam();
+    const BadContent kinds[] = {
+        {"not a picture", "JPEG error #53."}, {"", "JPEG error #42."}, {"GIF8", "JPEG error #53."}};
+    const int count = 2 * c.badFiles + 2;
+    std::vector<std::string> names;
+    std::vector<std::string> bad;
+    std::string failures;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(std::string(i < 10 ? "p0" : "p") + std::to_string(i) + ".jpg");
+        if (i % 2 == 0 || i == count - 1) {
+            WriteJpeg(names.back(), 40, 30);
+            continue;
+        }
+        const BadContent& kind = kinds[bad.size() % 3];
+        WriteText(names.back(), kind.content);
+        if (bad.size() < 20)
+            failures.append("\n").append(Photo(names.back())).append(": ").append(kind.reason);
+        bad.push_back(names.back());
+    }
+    if (c.badFiles > 0)
+        failures = "\n" + std::to_string(c.badFiles) + " 个文件未生成缩略图:" + failures;
+    if (c.badFiles > 20)
+        failures += "\n……另有 " + std::to_string(c.badFiles - 20) + " 个文件";
     ListFolder(photos_);
-    if (GetParam().toChosenFolder)
+    if (c.toChosenFolder)
         folderAnswers_.push_back(home_);
     const QString caption = form_->windowTitle();
     QStringList captions;
@@ -418,17 +459,36 @@ TEST_P(DoneTest, TellsTheUserUnderTheCaptionWithoutProgress) {
     QStringList captionsAtBox;
     onBox_ = [&] { captionsAtBox << form_->windowTitle(); };
 
-    (form_.get()->*GetParam().command)(nullptr);
+    (form_.get()->*c.command)(nullptr);
 
-    EXPECT_EQ(captions, (QStringList{caption + " 1/2", caption + " 2/2", caption}));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作完成!"});
+    QStringList progress;
+    for (int i = 1; i <= count; ++i)
+        progress << caption + QString(" %1/%2").arg(i).arg(count);
+    EXPECT_EQ(captions, progress << caption);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作完成!" + failures});
     EXPECT_EQ(captionsAtBox, QStringList{caption});
+    const std::string folder = c.toChosenFolder ? home_ : photos_;
+    for (const std::string& name : names) {
+        const std::string thumbnail = name.substr(0, name.size() - 4) + "缩图.jpg";
+        EXPECT_EQ(fs::exists(folder + "/" + thumbnail), std::ranges::count(bad, name) == 0) << name;
+    }
+
+    if (bad.empty())
+        return;
+    boxes_.clear();
+    const std::vector<std::string> entries = Entries();
+    ClickEntry(int(std::ranges::find(entries, Photo(bad[0])) - entries.begin()));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{FirstPreviewBoxPrefix + "JPEG error #53",
+                                                    SecondPreviewBox}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DoneTest,
-    testing::Values(DoneCase{"AllToCurrentFolder", &TForm1::RzButton2Click, false},
-                    DoneCase{"AllToChosenFolder", &TForm1::RzButton3Click, true}),
+    testing::Values(DoneCase{"AllToCurrentFolder", &TForm1::RzButton2Click, false, 0},
+                    DoneCase{"AllToChosenFolder", &TForm1::RzButton3Click, true, 0},
+                    DoneCase{"ThreeBadFilesBetweenGoodOnes", &TForm1::RzButton2Click, false, 3},
+                    DoneCase{"TwentyFiveBadFilesToChosenFolder", &TForm1::RzButton3Click, true,
+                             25}),
     [](const testing::TestParamInfo<DoneCase>& info) { return info.param.name; });
 
 // ---- Decoding ahead ---------------------------------------------------------------------------
