@@ -61,20 +61,28 @@ struct FileWithoutThumbnail {
 // box still fits the screen.
 constexpr std::size_t ListedFilesWithoutThumbnail = 20;
 
-// The text of the box that ends a command: whether it was done or cancelled, then the files it met
-// that got no thumbnail, in the order it met them, each as the list shows it with the failure as
-// the error report words it.
-std::string EndOfCommandText(bool cancelled, const std::vector<FileWithoutThumbnail>& failed) {
-    std::string text = cancelled ? Texts::OperationCancelled : Texts::OperationDone;
+// The lines that name the files a command met that got no thumbnail, in the order it met them,
+// each as the list shows it with the failure as the error report words it; "" for none.
+std::string FilesWithoutThumbnailText(const std::vector<FileWithoutThumbnail>& failed) {
+    if (failed.empty())
+        return {};
+    std::string text = Format(Texts::FilesWithoutThumbnail, int(failed.size()));
     const auto addLine = [&text](const std::string& line) { text.append(1, '\n').append(line); };
-    if (!failed.empty())
-        addLine(Format(Texts::FilesWithoutThumbnail, int(failed.size())));
     const std::size_t listed = std::min(failed.size(), ListedFilesWithoutThumbnail);
     for (std::size_t k = 0; k < listed; ++k)
         addLine(Format(Texts::FileWithoutThumbnail, ReadableUtf8(failed[k].path).c_str(),
                        ErrorReportText(failed[k].reason).c_str()));
     if (failed.size() > listed)
         addLine(Format(Texts::MoreFilesWithoutThumbnail, int(failed.size() - listed)));
+    return text;
+}
+
+// The text of the box that ends a command: whether it was done or cancelled, then the files it met
+// that got no thumbnail.
+std::string EndOfCommandText(bool cancelled, const std::vector<FileWithoutThumbnail>& failed) {
+    std::string text = cancelled ? Texts::OperationCancelled : Texts::OperationDone;
+    if (!failed.empty())
+        text.append(1, '\n').append(FilesWithoutThumbnailText(failed));
     return text;
 }
 
@@ -93,15 +101,23 @@ ThumbnailsOfAllEntries(TForm1& form, InputBlock& block,
         paths.push_back(form.RzListBox1->Item(i));
     const FilesAhead ahead(form, paths);
     std::vector<FileWithoutThumbnail> failed;
-    for (int i = 0; block.Continue(i, count); ++i) {
-        form.RzListBox1->SetItemIndex(i);
-        std::string failure;
-        if (!form.PreviewSelectedEntry(&failure)) {
-            ThumbnailWidth(form.Edit1->Text()); // a width that is no integer ends the command
-            failed.push_back({form.RzListBox1->Item(i), failure});
-            continue;
+    try {
+        for (int i = 0; block.Continue(i, count); ++i) {
+            form.RzListBox1->SetItemIndex(i);
+            std::string failure;
+            if (!form.PreviewSelectedEntry(&failure)) {
+                ThumbnailWidth(form.Edit1->Text()); // a width that is no integer ends the command
+                failed.push_back({form.RzListBox1->Item(i), failure});
+                continue;
+            }
+            SaveThumbnailOf(form, form.RzListBox1->Item(i), targetFolder());
         }
-        SaveThumbnailOf(form, form.RzListBox1->Item(i), targetFolder());
+    } catch (...) {
+        // A failure that ends the command goes to the error report; the files met before it are
+        // told first, since no box at the end will.
+        if (!failed.empty())
+            Application->ShowMessage(FilesWithoutThumbnailText(failed));
+        throw;
     }
     return failed;
 }

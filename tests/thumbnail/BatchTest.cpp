@@ -148,6 +148,23 @@ TEST_F(CommandTest, AnUnwritableChosenFolderEndsTheCommandWithTheSaveFailure) {
     EXPECT_EQ(fs::file_size(Photo("plain.txt")), 33u);
 }
 
+// The files that got no thumbnail before a failure that ends the command are told before it.
+TEST_F(CommandTest, AFailureThatEndsTheCommandComesAfterTheFilesMetBeforeIt) {
+    WriteText("a.jpg", "no picture");
+    WriteJpeg("b.jpg", 40, 30);
+    WriteText("plain.txt", "a file where a folder is expected");
+    ListFolder(photos_);
+    folderAnswers_.push_back(Photo("plain.txt"));
+    Application->Guard([this] { form_->RzButton3Click(nullptr); });
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_FALSE(boxes_[0].error);
+    EXPECT_EQ(boxes_[0].text.rfind("1 ", 0), 0u) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find(Photo("a.jpg")), std::string::npos) << boxes_[0].text;
+    EXPECT_TRUE(boxes_[1].error);
+    EXPECT_EQ(boxes_[1].text,
+              "Cannot create file \"" + Photo("plain.txt") + "/b缩图.jpg\". Not a directory.");
+}
+
 TEST_F(CommandTest, ChosenFolderGetsTheThumbnailsAndTheListStaysAsItWas) {
     WriteJpeg("a.jpg", 40, 30);
     WriteJpeg("b.jpg", 40, 30);
