@@ -41,13 +41,14 @@ enum class TrashOutcome {
     Kept,    // not moved: see MoveToTrash for when
 };
 
-// Moves the file at `path` (a symbolic link itself, not its target) to the user's Trash as the
-// freedesktop.org Trash specification lays down: the home Trash, $XDG_DATA_HOME/Trash (by default
-// ~/.local/share/Trash), for a file on the home folder's file system, else the Trash at the top of
-// the file's own mount. The Trash records the file's original path, with a doubled "/" read as one
-// and the name's bytes kept as they are (valid UTF-8 or not), so the desktop puts it back under its
-// old name and folder. Where the file system has no Trash, the file is removed as DeleteFile does.
-// Kept: a directory, a file that DeleteFile counts read-only, a missing path, or a move or a
-// removal that failed; the file then stays where it was. GLib reads HOME and XDG_DATA_HOME once
-// in a process, where anything first asks it for those folders, and keeps what it read.
+// Moves the file at `path` (a symbolic link itself, not its target) to the user's Trash, the one
+// every Linux desktop's file manager lists and restores from: the home Trash,
+// $XDG_DATA_HOME/Trash (by default ~/.local/share/Trash), for a file on the home folder's file
+// system, else the Trash at the top of the file's own mount. The Trash records the file's original
+// path, with a doubled "/" read as one and the name's bytes kept as they are (valid UTF-8 or not),
+// so the desktop puts it back under its old name and folder. Where the file system has no Trash,
+// the file is removed as DeleteFile does. Kept: a directory, a file that DeleteFile counts
+// read-only, a missing path, or a move or a removal that failed; the file then stays where it
+// was. GLib reads HOME and XDG_DATA_HOME once in a process, where anything first asks it for those
+// folders, and keeps what it read.
 TrashOutcome MoveToTrash(const std::string& path);

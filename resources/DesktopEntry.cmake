@@ -17,7 +17,7 @@ foreach(kind bindir datadir)
   endif()
 endforeach()
 
-# Exec's value by the desktop entry specification: an argument that holds a reserved character is
+# Exec's value as desktop environments read it: an argument that holds a reserved character is
 # quoted, with ", `, $ and \ escaped inside the quotes; a literal % is doubled; then the whole
 # value, being a string, has its \, tab, newline and carriage return escaped once more.
 set(corvantis_exec "${full_bindir}/corvantis")

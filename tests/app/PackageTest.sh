@@ -60,7 +60,7 @@ for size in 16 32 48 64 128 256; do
   [ "${width}x$height" = "${size}x$size" ] || fail "the $size-pixel icon is ${width}x$height"
 done
 
-# Quoted by the desktop entry specification, since the path holds a space.
+# Quoted in the menu entry's Exec, since the path holds a space.
 prefix="$work/a home/.local"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
   || fail "cmake --install failed: $(cat "$work/install.log")"
