@@ -2,7 +2,6 @@
 #include "app/Unit1.h"
 
 #include "pictures/JPEGImage.h"
-#include "pictures/LargeBlocks.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/TextEncoding.h"
@@ -27,13 +26,14 @@ public:
     FilesAhead(TForm1& form, const std::vector<std::string>& paths) : form_(form) {
         form_.PrepareDecodes(paths, PreparePlan::Command);
     }
+    // The window then prepares nothing, which also gives back the memory kept for large
+    // pictures (PrepareDecodes).
     ~FilesAhead() {
         try {
-            form_.PrepareDecodes({}, PreparePlan::Command);
+            form_.PrepareDecodes({}, PreparePlan::Neighbours);
         } catch (...) {
             // What stays held goes with the next files the window prepares.
         }
-        KeepSpareBlocks(1);
     }
     FilesAhead(const FilesAhead&) = delete;
     FilesAhead& operator=(const FilesAhead&) = delete;

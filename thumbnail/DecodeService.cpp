@@ -262,14 +262,7 @@ DecodeService::Task DecodeService::NextTask() {
         }
     }
     for (;;) {
-        JobPtr choice;
-        if (plan_ == PreparePlan::Command) {
-            choice = CommandChoice();
-        } else {
-            const auto queued = std::ranges::find_if(
-                jobs_, [](const JobPtr& job) { return job->state == JobState::Queued; });
-            choice = queued == jobs_.end() ? nullptr : *queued;
-        }
+        const JobPtr choice = QueuedChoice();
         if (!choice)
             return {};
         if (!budget_.CouldEverHold(choice->need)) {
@@ -286,7 +279,7 @@ DecodeService::Task DecodeService::NextTask() {
     }
 }
 
-DecodeService::JobPtr DecodeService::CommandChoice() const {
+DecodeService::JobPtr DecodeService::QueuedChoice() const {
     std::vector<JobPtr> queued;
     std::vector<double> costs;
     for (const JobPtr& job : jobs_) {
@@ -295,7 +288,10 @@ DecodeService::JobPtr DecodeService::CommandChoice() const {
             costs.push_back(job->cost);
         }
     }
-    return queued.empty() ? nullptr : queued[CommandPick(costs, options_.workers)];
+    if (queued.empty())
+        return nullptr;
+    // Neighbours come most likely first.
+    return queued[plan_ == PreparePlan::Command ? CommandPick(costs, options_.workers) : 0];
 }
 
 void DecodeService::Run(const JobPtr& job) {

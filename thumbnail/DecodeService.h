@@ -107,8 +107,8 @@ private:
     // Under the lock: what a free worker should do next, a job's memory reserved before it
     // starts; no job when there is nothing it may do.
     Task NextTask();
-    // Under the lock: the job a command's next free worker should start, of the queued ones.
-    JobPtr CommandChoice() const;
+    // Under the lock: the queued job the next free worker should start under the plan, or null.
+    JobPtr QueuedChoice() const;
     void Run(const JobPtr& job);
     // Splits an urgent job into bands when its picture allows it and runs the first; false when
     // it cannot be split.
