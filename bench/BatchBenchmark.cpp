@@ -4,18 +4,19 @@
 // does), timed in the same process. The machine may be shared and noisy, so only ratios taken in
 // one run mean anything.
 //
-//   batch_benchmark [folder]
+//   batch_benchmark [folder | --mixed]
 //
 // Without a folder it makes camera-like photos (4000 x 3000 and 6000 x 4000, some progressive)
-// with cjpeg. The command runs on a copy of the folder's .jpg files, never on the folder itself.
-// It prints: ms a file and the floor on all cores; what the cores can give to the floor's work on
-// these files (the floor's decodes spread over them, each thread taking the next file, in list
-// order and largest first) and the command against the better of the two; the same pinned to one
-// core (the program runs itself again under one CPU); vipsthumbnail's and ImageMagick's time on the
-// same files where they are installed; the command's processor time; the peak memory above idle in
-// decoded pictures; browsing with Down a second apart (key to picture against the decodes) and a
-// click on a large one-scan file nobody prepared (against its decode); and the resident memory
-// after repeated runs over 1000 small files.
+// with cjpeg; with --mixed, ten of 5120 x 2880 and 2560 x 1600 ending on the costliest one. The
+// command runs on a copy of the folder's .jpg files, never on the folder itself. It prints: ms a
+// file and the floor on all cores; what the cores can give to the floor's work on these files (the
+// floor's decodes spread over them, each thread taking the next file, in list order and largest
+// first) and the command against the better of the two; the same pinned to one core (the program
+// runs itself again under one CPU); vipsthumbnail's and ImageMagick's time on the same files where
+// they are installed; the command's processor time; the peak memory above idle in decoded pictures;
+// browsing with Down a second apart (key to picture against the decodes) and a click on a large
+// one-scan file nobody prepared (against its decode); and the resident memory after repeated runs
+// over 1000 small files.
 #include "app/Unit1.h"
 #include "pictures/JPEGImage.h"
 #include "widgets/Application.h"
@@ -151,27 +152,29 @@ void WritePhotoPpm(const std::string& path, int width, int height, unsigned seed
     }
 }
 
-// The default folder: four photos of 4000 x 3000 and four of 6000 x 4000, half of them
-// progressive, some with the chroma sampling of cameras (2 x 1), made once and kept.
-fs::path CameraPhotos() {
-    const fs::path folder = fs::temp_directory_path() / "corvantis-camera-photos";
+struct PhotoSpec {
+    int width, height;
+    const char* cjpegOptions;
+};
+
+// Photos made once with cjpeg from WritePhotoPpm's pictures and kept in /tmp/`name` for the next
+// run; the files are listed in the order of `specs`.
+fs::path MadePhotos(const std::string& name, const std::vector<PhotoSpec>& specs) {
+    const fs::path folder = fs::temp_directory_path() / name;
     const fs::path done = folder / "complete";
     if (fs::exists(done))
         return folder;
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::printf("making camera-like photos with cjpeg in %s ...\n", folder.c_str());
+    std::printf("making photo-like pictures with cjpeg in %s ...\n", folder.c_str());
     std::fflush(stdout);
-    for (int i = 0; i < 8; ++i) {
-        const bool large = i % 2 == 1;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
         const std::string ppm = (folder / "photo.ppm").string();
-        WritePhotoPpm(ppm, large ? 6000 : 4000, large ? 4000 : 3000, 17 + i);
-        const std::string options = std::string(i / 2 % 2 == 1 ? "-progressive " : "") +
-                                    (i >= 4 ? "-sample 2x1 " : "") + "-quality 92 ";
+        WritePhotoPpm(ppm, specs[i].width, specs[i].height, 17 + unsigned(i));
         const std::string jpeg = (folder / ("photo" + std::to_string(i) + ".jpg")).string();
-        if (std::system(
-                ("cjpeg " + options + "-outfile " + Quoted(jpeg) + " " + Quoted(ppm)).c_str()) !=
-            0) {
+        if (std::system(("cjpeg " + std::string(specs[i].cjpegOptions) + " -outfile " +
+                         Quoted(jpeg) + " " + Quoted(ppm))
+                            .c_str()) != 0) {
             std::fprintf(stderr, "cjpeg failed; is libjpeg-turbo-progs installed?\n");
             std::exit(1);
         }
@@ -179,6 +182,37 @@ fs::path CameraPhotos() {
     }
     std::ofstream(done) << "made\n";
     return folder;
+}
+
+// The default folder: four photos of 4000 x 3000 and four of 6000 x 4000, half of them
+// progressive, some with the chroma sampling of cameras (2 x 1).
+fs::path CameraPhotos() {
+    std::vector<PhotoSpec> specs;
+    for (int i = 0; i < 8; ++i) {
+        const bool large = i % 2 == 1;
+        static const char* const options[] = {"-quality 92", "-progressive -quality 92",
+                                              "-sample 2x1 -quality 92",
+                                              "-progressive -sample 2x1 -quality 92"};
+        specs.push_back({large ? 6000 : 4000, large ? 4000 : 3000, options[i / 2]});
+    }
+    return MadePhotos("corvantis-camera-photos", specs);
+}
+
+// With --mixed: five screen-sized pictures of 5120 x 2880 and five of 2560 x 1600, three of them
+// progressive, the largest progressive one last, so that a command ends on its costliest file.
+fs::path MixedPhotos() {
+    const char* const baseline = "-quality 92";
+    const char* const progressive = "-progressive -quality 95";
+    return MadePhotos("corvantis-mixed-photos", {{5120, 2880, baseline},
+                                                 {2560, 1600, baseline},
+                                                 {5120, 2880, baseline},
+                                                 {2560, 1600, progressive},
+                                                 {5120, 2880, baseline},
+                                                 {2560, 1600, baseline},
+                                                 {5120, 2880, baseline},
+                                                 {2560, 1600, progressive},
+                                                 {2560, 1600, baseline},
+                                                 {5120, 2880, progressive}});
 }
 
 // A copy of the folder's .jpg files, so that the thumbnails never land among the user's files.
@@ -627,7 +661,8 @@ int main(int argc, char** argv) {
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const fs::path source = argc > 1 ? fs::path(argv[1]) : CameraPhotos();
+    const bool mixed = argc > 1 && std::strcmp(argv[1], "--mixed") == 0;
+    const fs::path source = mixed ? MixedPhotos() : argc > 1 ? fs::path(argv[1]) : CameraPhotos();
 
     // The folder tree reads a folder's subfolders once, so every folder the window lists is made
     // before the first listing.
