@@ -43,7 +43,8 @@ bool TForm1::PreviewSelectedEntry(std::string* failure) {
     try {
         try {
             Image1->Picture().LoadFromFile(SelectedEntryPath(*RzListBox1));
-            Image2->Picture().LoadFromFile(SelectedEntryPath(*RzListBox1));
+            // The same file, read once.
+            Image2->Picture().LoadFromLoaded(Image1->Picture());
             try {
                 Button1Click(nullptr);
             } catch (const Exception&) {

@@ -313,6 +313,12 @@ void TBitmap::LoadFromFile(const std::string& path) {
     raster_ = loaded.raster_;
 }
 
+std::unique_ptr<TGraphic> TBitmap::LoadedCopy() const {
+    auto copy = std::make_unique<TBitmap>();
+    copy->raster_ = raster_;
+    return copy;
+}
+
 void TBitmap::SaveToFile(const std::string& path) {
     if (Empty())
         throw EInvalidGraphic(Format(Texts::EmptyBitmapSave, Width(), Height()));

@@ -83,6 +83,8 @@ public:
     // Uncompressed Windows bitmaps of 8, 24 or 32 bits per pixel; other content throws
     // EInvalidGraphic (Texts::InvalidBitmap).
     void LoadFromFile(const std::string& path) override;
+    // A new bitmap sharing these pixels.
+    std::unique_ptr<TGraphic> LoadedCopy() const override;
     // Writes an uncompressed Windows bitmap in the bitmap's own format. An empty bitmap throws
     // EInvalidGraphic and writes nothing.
     void SaveToFile(const std::string& path) override;

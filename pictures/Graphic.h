@@ -2,6 +2,7 @@
 // graphic through the bitmap that DrawingBitmap() hands out.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class TBitmap;
@@ -19,6 +20,9 @@ public:
 
     // Reads the whole file; on failure throws and leaves this graphic as it was.
     virtual void LoadFromFile(const std::string& path) = 0;
+    // A new graphic of this kind holding what this one's last load read, as a new load of the
+    // same file would make it, without reading the file again. For a graphic not changed since.
+    virtual std::unique_ptr<TGraphic> LoadedCopy() const = 0;
     // Writes this graphic in its own kind, whatever the path's extension.
     virtual void SaveToFile(const std::string& path) = 0;
     // Takes the content of another graphic; `source` may be null. Throws EConvertError for a

@@ -80,10 +80,18 @@ void TJPEGImage::Load(std::vector<std::uint8_t> bytes, std::string sourcePath) {
         return;
     }
     const JpegHeader header = ReadJpegHeader(bytes);
-    state_->data = std::make_shared<const TJPEGData>(std::move(bytes), header.width, header.height,
-                                                     std::move(sourcePath));
+    state_->data =
+        std::make_shared<const TJPEGData>(std::move(bytes), header.width, header.height,
+                                          std::move(sourcePath), header.hasMultipleScans);
     state_->bitmap.reset();
     ProgressiveEncoding = header.hasMultipleScans;
+}
+
+std::unique_ptr<TGraphic> TJPEGImage::LoadedCopy() const {
+    auto copy = std::make_unique<TJPEGImage>();
+    copy->state_->data = state_->data;
+    copy->ProgressiveEncoding = state_->data->MultipleScans();
+    return copy;
 }
 
 void TJPEGImage::SaveToFile(const std::string& path) {

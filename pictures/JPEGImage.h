@@ -19,14 +19,17 @@
 class TJPEGData {
 public:
     TJPEGData() = default;
-    TJPEGData(std::vector<std::uint8_t> bytes, int width, int height, std::string sourcePath = {})
+    TJPEGData(std::vector<std::uint8_t> bytes, int width, int height, std::string sourcePath = {},
+              bool multipleScans = false)
         : bytes_(std::move(bytes)), width_(width), height_(height),
-          sourcePath_(std::move(sourcePath)) {}
+          sourcePath_(std::move(sourcePath)), multipleScans_(multipleScans) {}
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     // The file the bytes were read from, or "" for bytes made in memory.
     const std::string& SourcePath() const { return sourcePath_; }
+    // Whether the header that a load read announced more than one scan.
+    bool MultipleScans() const { return multipleScans_; }
 
 private:
     friend class TJPEGImage;
@@ -36,6 +39,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::string sourcePath_;
+    bool multipleScans_ = false;
     // Decoding the same bytes with the same settings gives the same pixels (or the same failure),
     // so keeping them changes no state that anybody sees.
     mutable std::shared_ptr<DecodedPixels> decoded_;
@@ -62,6 +66,9 @@ public:
     // The same for bytes already in memory (a picture the program carries): throws EJPEG when a
     // non-empty stream has no readable header, and then leaves the picture as it was.
     void LoadFromBytes(std::vector<std::uint8_t> bytes);
+    // A new JPEG picture with the default settings sharing this one's data, ProgressiveEncoding
+    // set from it as a load sets it.
+    std::unique_ptr<TGraphic> LoadedCopy() const override;
     // Writes the compressed data, encoding the decoded bitmap first when there is none and
     // keeping the bytes. The file is replaced only once the whole stream is written; on failure
     // it is as it was (see WriteFileContents for EFCreateError and EWriteError). A picture with

@@ -73,6 +73,11 @@ void TPicture::LoadFromFile(const std::string& path) {
     throw EInvalidGraphic::UnknownExtension(name);
 }
 
+void TPicture::LoadFromLoaded(const TPicture& loaded) {
+    if (loaded.graphic_)
+        SetGraphic(loaded.graphic_->LoadedCopy());
+}
+
 void TPicture::SaveToFile(const std::string& path) {
     if (graphic_)
         graphic_->SaveToFile(path);

@@ -26,6 +26,11 @@ public:
     // EInvalidGraphic::UnknownExtension for an unknown or empty extension, or the load's
     // failure; on failure the picture keeps its graphic.
     void LoadFromFile(const std::string& path);
+    // What LoadFromFile would give for the file that `loaded` last loaded, without reading it
+    // again: a new graphic of the same kind holding the same content (JPEG bytes are shared, not
+    // copied). For a picture whose graphic has not changed since its load; one without a graphic
+    // leaves this picture as it is.
+    void LoadFromLoaded(const TPicture& loaded);
     // Has the graphic write itself to the path; nothing happens without a graphic.
     void SaveToFile(const std::string& path);
 

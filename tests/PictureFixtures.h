@@ -55,6 +55,7 @@ public:
     int Width() const override { return 0; }
     int Height() const override { return 0; }
     void LoadFromFile(const std::string&) override {}
+    std::unique_ptr<TGraphic> LoadedCopy() const override { return std::make_unique<TMetafile>(); }
     void SaveToFile(const std::string&) override {}
     void Assign(const TGraphic*) override {}
     const TBitmap& DrawingBitmap() override { return empty_; }

@@ -88,4 +88,29 @@ TEST(PictureTest, AnEmptyFileLoadsAsAnEmptyJpegPicture) {
     EXPECT_EQ(picture.Height(), 0);
 }
 
+// The thumbnail view takes the full-size view's file this way: what a second load of the same file
+// would give, a new graphic of the same kind, with its own settings and the flag a load sets.
+TEST(PictureTest, LoadFromLoadedGivesWhatLoadingTheFileAgainGives) {
+    TemporaryFolder folder;
+    for (const char* options : {"-progressive", ""}) {
+        SCOPED_TRACE(options);
+        TPicture full;
+        full.LoadFromFile(WriteJpeg(folder.File("a.jpg"), TestImage(30, 20, 3, 9), options));
+        TPicture thumbnail;
+        int notices = 0;
+        thumbnail.SetOnChange([&notices] { ++notices; });
+        thumbnail.LoadFromFile(
+            WriteJpeg(folder.File("b.jpg"), TestImage(8, 8, 3, 9), *options ? "" : "-progressive"));
+        thumbnail.LoadFromLoaded(full);
+        EXPECT_EQ(notices, 2);
+        const auto* source = dynamic_cast<const TJPEGImage*>(full.Graphic());
+        const auto* copy = dynamic_cast<const TJPEGImage*>(thumbnail.Graphic());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, source);
+        EXPECT_EQ(copy->Data(), source->Data());
+        EXPECT_EQ(copy->ProgressiveEncoding, *options != 0);
+        EXPECT_EQ(thumbnail.Width(), 30);
+    }
+}
+
 } // namespace
