@@ -1,6 +1,9 @@
 #include "platform/Processors.h"
 
+#include <cerrno>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 int UsableProcessorCount() {
     cpu_set_t set;
@@ -9,4 +12,14 @@ int UsableProcessorCount() {
         return 1;
     const int count = CPU_COUNT(&set);
     return count > 0 ? count : 1;
+}
+
+void YieldToOtherThreads(int steps) {
+    // On Linux a thread is a task of its own: its nice value is set through its thread id.
+    const id_t self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno != 0)
+        return;
+    setpriority(PRIO_PROCESS, self, nice + steps);
 }

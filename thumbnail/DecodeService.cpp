@@ -14,6 +14,10 @@
 
 namespace {
 
+// How much nicer the workers run than the main thread: at 5 steps the kernel gives the main thread
+// about three times a worker's share of a contended processor.
+int WorkerNiceSteps = 5;
+
 // Thrown on a worker to end a decode that is no longer wanted.
 struct Abandoned {};
 
@@ -50,8 +54,10 @@ struct DecodeService::Job {
     std::string path;
     int thumbnailWidth = 0;
     JpegDecodeOptions options;
-    // Asked for by the main thread, which waits for it: decodes from the main thread's bytes,
-    // before every other job, without counting against the budget.
+    // Asked for by the main thread, which waits for it: decodes from the main thread's bytes
+    // without counting against the budget. While the user browses it goes before every other
+    // job; in a command it takes its turn among the queued files, since the command ends with
+    // its last decode whichever file the main thread waits for meanwhile.
     bool urgent = false;
     JobState state = JobState::Queued;
     std::uint64_t need = 0; // estimated from the frame header until the file is read
@@ -153,9 +159,11 @@ DecodedPicture DecodeService::Decode(const std::string& path, std::span<const st
     const bool usable = job && (job->state == JobState::Ready || job->state == JobState::Failed) &&
                         job->options == options && std::ranges::equal(job->bytes, bytes);
     if (!usable) {
+        const double cost = job ? job->cost : 0;
         if (job)
             Drop(job);
         job = std::make_shared<Job>();
+        job->cost = cost;
         job->path = path;
         job->thumbnailWidth = thumbnailWidth;
         job->options = options;
@@ -235,6 +243,11 @@ void DecodeService::WaitUntilDecoded(std::unique_lock<std::mutex>& lock, const J
 }
 
 void DecodeService::Work() {
+    // The main thread has a file's thumbnail to save and the window to paint between the
+    // pictures it takes: whenever it wants a processor it gets one at once, and the workers fill
+    // the rest, instead of all three sharing the cores alike and the main thread falling behind
+    // the decodes it waits for.
+    YieldToOtherThreads(WorkerNiceSteps);
     std::unique_lock lock(mutex_);
     for (;;) {
         Task task;
@@ -244,7 +257,7 @@ void DecodeService::Work() {
         lock.unlock();
         if (task.band >= 0)
             RunBand(task.job, task.band);
-        else if (!task.job->urgent || !RunSplit(task.job))
+        else if (!task.split || !RunSplit(task.job))
             Run(task.job);
         lock.lock();
     }
@@ -255,28 +268,38 @@ DecodeService::Task DecodeService::NextTask() {
         if (job->split && job->nextBand < job->split->Bands())
             return {job, job->nextBand++};
     }
-    for (const JobPtr& job : jobs_) {
-        if (job->urgent && job->state == JobState::Queued) {
-            job->state = JobState::Decoding;
-            return {job};
-        }
-    }
     for (;;) {
         const JobPtr choice = QueuedChoice();
         if (!choice)
             return {};
+        if (choice->urgent)
+            return Start(choice);
         if (!budget_.CouldEverHold(choice->need)) {
             choice->state = JobState::LeftToMainThread;
             continue;
         }
         // The choice waits for memory to come back rather than let smaller files pass it, so
-        // that a costly file is never put off for ever.
-        if (!budget_.TryReserve(choice->need))
-            return {};
+        // that a costly file is never put off for ever; but memory comes back only as the main
+        // thread takes pictures, so the one it waits for, which needs none, goes first then.
+        if (!budget_.TryReserve(choice->need)) {
+            const auto waited = std::ranges::find_if(jobs_, [](const JobPtr& job) {
+                return job->urgent && job->state == JobState::Queued;
+            });
+            return waited == jobs_.end() ? Task{} : Start(*waited);
+        }
         choice->reserved = choice->need;
-        choice->state = JobState::Decoding;
-        return {choice};
+        return Start(choice);
     }
+}
+
+DecodeService::Task DecodeService::Start(const JobPtr& job) {
+    job->state = JobState::Decoding;
+    // Splitting a picture pays off only with other workers free to take its bands: one worker
+    // decoding every band pays for skipping rows and gains nothing.
+    const bool othersFree = std::ranges::none_of(jobs_, [&job](const JobPtr& other) {
+        return other != job && other->state == JobState::Decoding && !other->abandoned;
+    });
+    return {job, -1, job->urgent && othersFree};
 }
 
 DecodeService::JobPtr DecodeService::QueuedChoice() const {

@@ -57,9 +57,11 @@ enum class PreparePlan {
 //      └── too large for the budget even alone: LeftToMainThread
 //
 // A worker starts a queued job only once its memory is reserved (MemoryBudget); the memory goes
-// back when the main thread takes the job or it is dropped. A job the main thread asks for jumps
-// the queue and decodes from the main thread's own bytes, without counting against the budget,
-// since the main thread would decode it anyway.
+// back when the main thread takes the job or it is dropped. A job the main thread asks for decodes
+// from the main thread's own bytes, without counting against the budget, since the main thread
+// would decode it anyway. While the user browses it jumps the queue, and is split into bands of
+// rows when no other worker is busy; in a command it waits its turn (CommandPick): the command
+// ends with its last decode, whichever file the main thread waits for meanwhile.
 //
 // The workers touch nothing but the files they read, the pixels they make and the service's own
 // state; they never throw. Every member function is for the thread that made the service.
@@ -97,10 +99,12 @@ public:
 private:
     struct Job;
     using JobPtr = std::shared_ptr<Job>;
-    // A job to start (band -1), or one band of rows of a job split across the workers.
+    // A job to start (band -1), split across the workers when `split`, or one band of rows of
+    // a job split across them.
     struct Task {
         JobPtr job;
         int band = -1;
+        bool split = false;
     };
 
     void Work();
@@ -109,6 +113,9 @@ private:
     Task NextTask();
     // Under the lock: the queued job the next free worker should start under the plan, or null.
     JobPtr QueuedChoice() const;
+    // Under the lock: marks the job as being decoded, to be split when it is urgent and no
+    // other worker is busy.
+    Task Start(const JobPtr& job);
     void Run(const JobPtr& job);
     // Splits an urgent job into bands when its picture allows it and runs the first; false when
     // it cannot be split.
