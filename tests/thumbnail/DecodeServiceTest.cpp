@@ -248,6 +248,26 @@ TEST_F(DecodeServiceTest, HoldsAheadWithinItsBudget) {
     EXPECT_EQ(std::ranges::count(done, paths[1]), 0) << "the large file is left to the main thread";
 }
 
+// Pictures decoded ahead hold the budget until the main thread takes them, in its order: the file
+// it waits for needs none of it, or a costly file started first and the next one CommandPick
+// chooses, waiting for memory, would keep it waiting for ever.
+TEST_F(DecodeServiceTest, TheFileTheMainThreadWaitsForNeedsNoBudget) {
+    const std::vector<Bytes> files{Jpeg(64, 48, 1), Jpeg(1600, 1200, 2, "-progressive"),
+                                   Jpeg(400, 300, 3)};
+    const std::vector<std::string> paths = WriteFiles(files);
+    DecodeServiceOptions options = Options();
+    // Room for the costly picture, which CommandPick starts first, and for nothing beside it.
+    options.budgetBytes = 24u << 20;
+    DecodeService service({}, std::move(options));
+    service.Prepare(paths, 0, PreparePlan::Command);
+    ASSERT_TRUE(log_.WaitForCount(1));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
+                  Decoded(files[i]).pixels)
+            << i;
+    EXPECT_EQ(log_.Done().front(), paths[1]) << "the costly file went first";
+}
+
 struct PickCase {
     const char* name;
     std::vector<double> costs;
