@@ -497,33 +497,37 @@ double MeasureBrowsing(TForm1& form, const fs::path& folder, const Floor& floor)
     return keyToPicture / decodes;
 }
 
-// A click on the largest one-scan file when nothing was prepared for it: its time to the preview's
-// end against the floor's decode of it alone.
-void MeasureUnpreparedClick(TForm1& form, const fs::path& folder, const Floor& floor) {
+// A click on the largest one-scan file (the first of the largest) when nothing was prepared for
+// it: its time to the preview's end against the floor's decode of it alone, timed before and
+// after each click, over more rounds than the command since one click is short.
+void MeasureUnpreparedClick(TForm1& form, const fs::path& folder) {
     const std::vector<fs::path> files = JpegFiles(folder);
     std::size_t largest = files.size();
+    long largestPixels = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         TJPEGImage picture;
         picture.LoadFromFile(files[i].string());
-        if (!picture.ProgressiveEncoding &&
-            (largest == files.size() ||
-             floor.fileMilliseconds[i] > floor.fileMilliseconds[largest]))
-            largest = i;
+        const long pixels = long(picture.Width()) * picture.Height();
+        if (!picture.ProgressiveEncoding && pixels > largestPixels)
+            largest = i, largestPixels = pixels;
     }
     if (largest == files.size())
         return;
+    constexpr int ClickRounds = 9;
     std::vector<double> ratios;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < ClickRounds; ++round) {
         form.ShellTreeView1->SelectPath(folder.string());
         form.ShellTreeView1Click(nullptr);
         form.PrepareDecodes({}, PreparePlan::Neighbours);
         form.Decodes->WaitUntilIdle();
-        const Floor alone = MeasureFloor({files[largest]});
+        const Floor before = MeasureFloor({files[largest]});
         const auto start = Clock::now();
         form.RzListBox1->SetItemIndex(int(largest));
         form.RzListBox1Click(nullptr);
-        ratios.push_back(MillisecondsSince(start) / alone.milliseconds);
+        const double click = MillisecondsSince(start);
         form.Decodes->WaitUntilIdle();
+        const Floor after = MeasureFloor({files[largest]});
+        ratios.push_back(click / ((before.milliseconds + after.milliseconds) / 2));
     }
     std::ranges::sort(ratios);
     std::printf("a click on the largest one-scan file nobody prepared (%s): %.2f x its one-thread "
@@ -755,7 +759,7 @@ int main(int argc, char** argv) {
     std::printf("browsing with Down a second apart: key to picture %.2f x the decodes of the same "
                 "files\n",
                 MeasureBrowsing(form, scratch / "work", all.floor));
-    MeasureUnpreparedClick(form, scratch / "work", all.floor);
+    MeasureUnpreparedClick(form, scratch / "work");
     MeasureSmallFiles(form, presenter, scratch / "small");
     fs::remove_all(scratch);
     return 0;

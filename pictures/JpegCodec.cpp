@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -369,6 +370,30 @@ std::vector<std::uint8_t> CmykRowFor(const DecodeShape& shape) {
 // on the rows above it outweighs what the split saves.
 constexpr int MinRowsPerBand = 256;
 
+// What skipping a row costs a band's decoder against decoding it: libjpeg still reads a skipped
+// row's entropy-coded data, and only leaves out the inverse DCT and the colour conversion. About
+// 0.45 on photos of 4000 x 3000 to 6000 x 4000 at quality 92.
+constexpr double SkipCost = 0.45;
+
+// The first row of each of `bands` bands of a `height`-row picture, and `height` last. Band i
+// starting at s_i costs SkipCost * s_i + (s_{i+1} - s_i) (as fractions of the picture); so that
+// every band costs the same, each band is the first band's size plus what the band before it
+// saves on skipping: s_{i+1} = s_1 + (1 - SkipCost) s_i, with s_bands = 1. Each start is rounded
+// to a whole row of blocks (`blockRows` rows).
+std::vector<int> BandStarts(int height, int bands, int blockRows) {
+    const double kept = 1 - SkipCost;
+    const double first = SkipCost / (1 - std::pow(kept, bands));
+    std::vector<int> starts{0};
+    double start = 0;
+    for (int band = 1; band < bands; ++band) {
+        start = first + kept * start;
+        const int rows = int(std::lround(start * height / blockRows)) * blockRows;
+        starts.push_back(std::clamp(rows, starts.back(), height));
+    }
+    starts.push_back(height);
+    return starts;
+}
+
 } // namespace
 
 void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
@@ -416,11 +441,8 @@ JpegBandedDecode::JpegBandedDecode(std::span<const std::uint8_t> bytes,
     // needed but for the smoothing of upsampled colours, which the skip handles.
     const int blockRows = info->max_v_samp_factor * DCTSIZE;
     bands = splittable ? std::clamp(shape.height / MinRowsPerBand, 1, std::max(bands, 1)) : 1;
-    const int rows = (shape.height + bands - 1) / bands;
-    rowsPerBand_ = (rows + blockRows - 1) / blockRows * blockRows;
-    clean_.assign(std::size_t((shape.height + rowsPerBand_ - 1) / std::max(rowsPerBand_, 1)), 0);
-    if (clean_.empty())
-        clean_.push_back(0);
+    starts_ = BandStarts(shape.height, bands, blockRows);
+    clean_.assign(std::size_t(bands), 0);
     pixels_.SetPixelFormat(shape.format);
     pixels_.SetSizeForOverwrite(shape.width, shape.height);
     firstRow_ = shape.height > 0 ? pixels_.ScanLine(0) : nullptr;
@@ -435,8 +457,8 @@ void JpegBandedDecode::DecodeBand(int band) noexcept {
         const DecodeShape shape = PrepareDecode(decompressor, bytes_, options_);
         if (shape.quantise || shape.width != pixels_.Width() || shape.height != pixels_.Height())
             return;
-        const auto start = JDIMENSION(band * rowsPerBand_);
-        const auto end = std::min(JDIMENSION(shape.height), start + JDIMENSION(rowsPerBand_));
+        const auto start = JDIMENSION(starts_[std::size_t(band)]);
+        const auto end = JDIMENSION(starts_[std::size_t(band) + 1]);
         decompressor.Run([&] {
             jpeg_start_decompress(info);
             if (start > 0)

@@ -109,7 +109,8 @@ private:
     const JpegDecodeOptions options_;
     TBitmap pixels_;
     std::uint8_t* firstRow_ = nullptr;
-    int rowsPerBand_ = 0;
+    // Where each band starts, and the picture's height last.
+    std::vector<int> starts_;
     // Whether each band ended without an error or a warning; each written by its band alone.
     std::vector<std::uint8_t> clean_;
 };
