@@ -380,7 +380,7 @@ constexpr double SkipCost = 0.45;
 // every band costs the same, each band is the first band's size plus what the band before it
 // saves on skipping: s_{i+1} = s_1 + (1 - SkipCost) s_i, with s_bands = 1. Each start is rounded
 // to a whole row of blocks (`blockRows` rows).
-std::vector<int> BandStarts(int height, int bands, int blockRows) {
+std::vector<int> StartsOfBands(int height, int bands, int blockRows) {
     const double kept = 1 - SkipCost;
     const double first = SkipCost / (1 - std::pow(kept, bands));
     std::vector<int> starts{0};
@@ -441,7 +441,7 @@ JpegBandedDecode::JpegBandedDecode(std::span<const std::uint8_t> bytes,
     // needed but for the smoothing of upsampled colours, which the skip handles.
     const int blockRows = info->max_v_samp_factor * DCTSIZE;
     bands = splittable ? std::clamp(shape.height / MinRowsPerBand, 1, std::max(bands, 1)) : 1;
-    starts_ = BandStarts(shape.height, bands, blockRows);
+    starts_ = StartsOfBands(shape.height, bands, blockRows);
     clean_.assign(std::size_t(bands), 0);
     pixels_.SetPixelFormat(shape.format);
     pixels_.SetSizeForOverwrite(shape.width, shape.height);

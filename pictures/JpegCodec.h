@@ -96,6 +96,13 @@ public:
     JpegBandedDecode& operator=(const JpegBandedDecode&) = delete;
 
     int Bands() const { return static_cast<int>(clean_.size()); }
+    // The first row of each band, and the picture's height last.
+    const std::vector<int>& BandStarts() const { return starts_; }
+    // The pixels the bands write, of the picture's size and format from the making on. A band's
+    // rows hold their final values once its DecodeBand has returned and BandClean says so.
+    const TBitmap& Pixels() const { return pixels_; }
+    // Whether the band, once DecodeBand has returned, ended without an error or a warning.
+    bool BandClean(int band) const { return clean_[std::size_t(band)] != 0; }
     // Decodes band `band` (0 to Bands() - 1) into the pixels. Different bands may run on
     // different threads at once, each band once. Never throws: a failure is left for Finish.
     void DecodeBand(int band) noexcept;

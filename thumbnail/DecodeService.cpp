@@ -69,8 +69,10 @@ struct DecodeService::Job {
     std::vector<std::uint8_t> bytes;
     DecodedPicture result;
     std::exception_ptr failure;
-    // An urgent job decoded in bands on several workers: the bands handed out and ended.
+    // An urgent job decoded in bands on several workers: the bands handed out and ended, and
+    // its thumbnail drawn band by band.
     std::unique_ptr<JpegBandedDecode> split;
+    std::unique_ptr<StretchInBands> splitStretch;
     int nextBand = 0;
     int bandsEnded = 0;
 };
@@ -366,17 +368,22 @@ void DecodeService::Run(const JobPtr& job) {
 
 bool DecodeService::RunSplit(const JobPtr& job) {
     std::unique_ptr<JpegBandedDecode> split;
+    std::unique_ptr<StretchInBands> stretch;
     try {
         if (options_.workers > 1)
             split = std::make_unique<JpegBandedDecode>(job->bytes, job->options, options_.workers);
+        if (split && split->Bands() >= 2)
+            stretch = std::make_unique<StretchInBands>(split->Pixels(), job->thumbnailWidth,
+                                                       split->BandStarts());
     } catch (...) {
         // The whole decode meets the same failure where it always did.
     }
-    if (!split || split->Bands() < 2)
+    if (!stretch)
         return false;
     {
         std::lock_guard lock(mutex_);
         job->split = std::move(split);
+        job->splitStretch = std::move(stretch);
         job->nextBand = 1;
     }
     changed_.notify_all();
@@ -386,6 +393,8 @@ bool DecodeService::RunSplit(const JobPtr& job) {
 
 void DecodeService::RunBand(const JobPtr& job, int band) {
     job->split->DecodeBand(band);
+    if (job->split->BandClean(band))
+        job->splitStretch->BandDecoded(band);
     {
         std::lock_guard lock(mutex_);
         if (++job->bandsEnded < job->split->Bands())
@@ -396,12 +405,17 @@ void DecodeService::RunBand(const JobPtr& job, int band) {
     std::exception_ptr failure;
     try {
         job->split->Finish(*result.pixels);
-        result.thumbnail = StretchWhileDecoding::Of(*result.pixels, job->thumbnailWidth);
+        // A band that met damaged data drew no share of the thumbnail, and the picture was
+        // decoded again whole.
+        result.thumbnail = job->splitStretch->Take();
+        if (!result.thumbnail)
+            result.thumbnail = StretchWhileDecoding::Of(*result.pixels, job->thumbnailWidth);
     } catch (...) {
         failure = std::current_exception();
     }
     {
         std::lock_guard lock(mutex_);
+        job->splitStretch.reset();
         job->split.reset();
         End(job, std::move(result), failure, !failure);
     }

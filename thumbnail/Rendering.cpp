@@ -7,6 +7,8 @@
 #include "thumbnail/StretchBitmap.h"
 #include "thumbnail/ThumbnailSize.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -137,4 +139,73 @@ std::unique_ptr<TBitmap> StretchWhileDecoding::Take() noexcept {
     if (!complete_)
         thumbnail_.reset();
     return std::move(thumbnail_);
+}
+
+StretchInBands::StretchInBands(const TBitmap& pixels, int width,
+                               std::vector<int> bandStarts) noexcept
+    : pixels_(pixels), starts_(std::move(bandStarts)) {
+    try {
+        const std::size_t bands = starts_.size() - 1;
+        for (std::size_t band = 0; band < bands; ++band) {
+            std::unique_ptr<TBitmap> part = ThumbnailOf(pixels, width);
+            if (!part) {
+                parts_.clear();
+                return;
+            }
+            parts_.push_back(std::move(part));
+        }
+        drawn_.assign(bands, 0);
+        rows_.resize(bands);
+    } catch (...) {
+        parts_.clear();
+    }
+}
+
+StretchInBands::~StretchInBands() = default;
+
+bool StretchInBands::WithinBand(int band, int first, int end) const {
+    return first >= starts_[std::size_t(band)] && end <= starts_[std::size_t(band) + 1];
+}
+
+void StretchInBands::BandDecoded(int band) noexcept {
+    if (parts_.empty())
+        return;
+    std::vector<int>& rows = rows_[std::size_t(band)];
+    try {
+        StretchBitmapRows(*parts_[std::size_t(band)], pixels_, [&](int row, int first, int end) {
+            if (!WithinBand(band, first, end))
+                return false;
+            rows.push_back(row);
+            return true;
+        });
+        drawn_[std::size_t(band)] = 1;
+    } catch (...) {
+        // Left undrawn: Take gives no thumbnail, and the rendering draws it itself.
+    }
+}
+
+std::unique_ptr<TBitmap> StretchInBands::Take() noexcept {
+    if (parts_.empty() || std::ranges::find(drawn_, 0) != drawn_.end())
+        return nullptr;
+    try {
+        // The first band's bitmap becomes the thumbnail: the other bands' rows are copied in and
+        // the rows that read two bands drawn.
+        TBitmap& thumbnail = *parts_.front();
+        for (std::size_t band = 1; band < parts_.size(); ++band) {
+            for (const int row : rows_[band])
+                std::memcpy(thumbnail.ScanLine(row), std::as_const(*parts_[band]).ScanLine(row),
+                            thumbnail.RowBytes());
+        }
+        const int bands = int(parts_.size());
+        StretchBitmapRows(thumbnail, pixels_, [&](int, int first, int end) {
+            for (int band = 0; band < bands; ++band) {
+                if (WithinBand(band, first, end))
+                    return false;
+            }
+            return true;
+        });
+        return std::move(parts_.front());
+    } catch (...) {
+        return nullptr;
+    }
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 // The pixels decoded from compressed bytes and, when one was asked for and could be made, the
 // thumbnail that the rendering draws from them at the width asked.
@@ -94,4 +95,39 @@ private:
     std::unique_ptr<TBitmap> thumbnail_;
     std::unique_ptr<StretchInSteps> stretch_;
     bool complete_ = false;
+};
+
+// The thumbnail StretchWhileDecoding makes, drawn from a picture that several threads decode at
+// once, each a band of its rows (JpegBandedDecode): each band's share of the thumbnail is drawn
+// into a bitmap of its own by the thread that decoded the band, as soon as it has, and the rows
+// that read two bands are drawn at the end.
+class StretchInBands {
+public:
+    // `pixels` has the picture's size and format and stays the same bitmap; `bandStarts` holds
+    // the first row of each band and the picture's height last. Makes nothing for a width or a
+    // picture that the rendering refuses, or when its memory cannot be had.
+    StretchInBands(const TBitmap& pixels, int width, std::vector<int> bandStarts) noexcept;
+    ~StretchInBands();
+    StretchInBands(const StretchInBands&) = delete;
+    StretchInBands& operator=(const StretchInBands&) = delete;
+
+    // Draws the band's share once its rows of `pixels` hold their final values. Different bands
+    // may be drawn on different threads at once, each band once.
+    void BandDecoded(int band) noexcept;
+    // Once every band is drawn, on one thread: the thumbnail, complete, or null when none was
+    // made. Hands it over.
+    std::unique_ptr<TBitmap> Take() noexcept;
+
+private:
+    // Whether the source rows [first, end) lie within one band.
+    bool WithinBand(int band, int first, int end) const;
+
+    const TBitmap& pixels_;
+    const std::vector<int> starts_;
+    // One bitmap of the thumbnail's size for each band; none when no thumbnail is made.
+    std::vector<std::unique_ptr<TBitmap>> parts_;
+    // Whether each band's share was drawn, and the thumbnail rows it drew; each written by its
+    // band's thread alone.
+    std::vector<std::uint8_t> drawn_;
+    std::vector<std::vector<int>> rows_;
 };

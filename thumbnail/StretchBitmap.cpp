@@ -375,6 +375,31 @@ void StretchInSteps::Draw(int sourceRows) {
     }
 }
 
+void StretchBitmapRows(TBitmap& target, const TBitmap& source,
+                       const std::function<bool(int row, int first, int end)>& draws) {
+    if (target.Empty() || source.Empty())
+        return;
+    try {
+        const AxisWeights across = Weights(target.Width(), source.Width());
+        const AxisWeights down = Weights(target.Height(), source.Height());
+        const std::unique_ptr<RowDrawer> drawer = MakeDrawer(target, source, across, down);
+        const int rows = int(down.first.size());
+        for (int begin = 0; begin < rows;) {
+            if (!draws(begin, down.first[begin], down.End(begin))) {
+                ++begin;
+                continue;
+            }
+            int end = begin + 1;
+            while (end < rows && draws(end, down.first[end], down.End(end)))
+                ++end;
+            drawer->Draw(begin, end);
+            begin = end;
+        }
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
 void StretchBitmap(TBitmap& target, const TBitmap& source) {
     StretchInSteps(target, source).Draw(source.Height());
 }

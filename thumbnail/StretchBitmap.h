@@ -3,6 +3,7 @@
 
 #include "pictures/Bitmap.h"
 
+#include <functional>
 #include <memory>
 
 // Draws the whole of `source` onto the whole of `target`, scaled to the target's size, which the
@@ -19,6 +20,14 @@
 // format, as it is; an 8-bit target is first converted to the device format. An empty target or an
 // empty source draws nothing. Throws EOutOfMemory when the working rows cannot be allocated.
 void StretchBitmap(TBitmap& target, const TBitmap& source);
+
+// Draws the rows of `target` that StretchBitmap(target, source) draws and that `draws` accepts (it
+// is given the target row, the first source row that row reads and the one after its last),
+// leaving the others as they are; the target keeps its size and must not be 8-bit. For a
+// thumbnail drawn in parts from parts of a picture written at different times. Throws
+// EOutOfMemory as StretchBitmap does.
+void StretchBitmapRows(TBitmap& target, const TBitmap& source,
+                       const std::function<bool(int row, int first, int end)>& draws);
 
 // StretchBitmap one band at a time, for a source whose rows are still being written from the top
 // (a decoder's output): the work of each target row is done while the rows it reads are fresh.

@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "thumbnail/StretchBitmap.h"
 
+#include "tests/PictureFixtures.h"
 #include "tests/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,57 @@ TEST_F(RenderingTest, AGreySourceGivesGreyPixels) {
     // The ramp runs from black on the left to white on the right.
     EXPECT_LT(thumbnail.ScanLine(6)[0], 10);
     EXPECT_GT(thumbnail.ScanLine(6)[99 * 4], 245);
+}
+
+// A picture decoded in bands by several threads: each band's share of the thumbnail is drawn from
+// its rows alone, in any order, and the whole equals the stretch of the whole picture.
+struct BandCase {
+    const char* name;
+    int width;               // of the thumbnail
+    std::vector<int> starts; // of the bands, and the picture's height last
+};
+
+class StretchInBandsTest : public testing::TestWithParam<BandCase> {};
+
+TEST_P(StretchInBandsTest, DrawsEachBandFromItsRowsAndEndsAsTheWholeStretch) {
+    const BandCase& c = GetParam();
+    TBitmap whole;
+    pictures_test::FillBitmap(whole, testkit::TestImage(37, c.starts.back(), 3, 5),
+                              TPixelFormat::pf24bit);
+    // The rows no band has written yet hold what no real row does here.
+    TBitmap pixels;
+    pixels.Assign(&whole);
+    for (int y = 0; y < pixels.Height(); ++y)
+        std::fill_n(pixels.ScanLine(y), pixels.RowBytes(), std::uint8_t{0xEE});
+    StretchInBands stretch(pixels, c.width, c.starts);
+    for (int band = int(c.starts.size()) - 2; band >= 0; --band) {
+        for (int y = c.starts[std::size_t(band)]; y < c.starts[std::size_t(band) + 1]; ++y)
+            std::copy_n(whole.ScanLine(y), whole.RowBytes(), pixels.ScanLine(y));
+        stretch.BandDecoded(band);
+    }
+    const std::unique_ptr<TBitmap> thumbnail = stretch.Take();
+    ASSERT_TRUE(thumbnail);
+    TBitmap expected;
+    expected.SetSize(thumbnail->Width(), thumbnail->Height());
+    StretchBitmap(expected, whole);
+    EXPECT_EQ(pictures_test::RgbOf(*thumbnail).pixels, pictures_test::RgbOf(expected).pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, StretchInBandsTest,
+                         testing::Values(BandCase{"TwoUneven", 5, {0, 193, 300}},
+                                         BandCase{"ThreeWithAThinOne", 7, {0, 100, 104, 300}},
+                                         BandCase{"RowsReadByOneBandEach", 37, {0, 150, 300}},
+                                         BandCase{"Enlarging", 74, {0, 20, 40}}),
+                         testkit::RowName());
+
+// A band that met damaged data draws no share: the picture is decoded again whole, and its
+// thumbnail drawn from that.
+TEST(StretchInBands, GivesNothingUnlessEveryBandWasDrawn) {
+    TBitmap pixels;
+    pictures_test::FillBitmap(pixels, testkit::TestImage(37, 300, 3, 5), TPixelFormat::pf24bit);
+    StretchInBands stretch(pixels, 5, {0, 150, 300});
+    stretch.BandDecoded(1);
+    EXPECT_FALSE(stretch.Take());
 }
 
 } // namespace
