@@ -592,19 +592,24 @@ void PrintToolRow(const char* name, double milliseconds, int files, double floor
     std::printf("| %-44s | %9.1f | %8.2f | %13s |\n", name, perFile, perFile / floorPerFile, "");
 }
 
-void MeasureTools(const fs::path& source, const fs::path& work, int files, double floorPerFile) {
+// Times the tools on a copy of the files and prints each against the floor, and the command's time
+// a file (`commandPerFile`) against vipsthumbnail's.
+void MeasureTools(const fs::path& source, const fs::path& work, int files, double floorPerFile,
+                  double commandPerFile) {
     CopyJpegFiles(source, work);
     const fs::path out = work / "out";
     fs::create_directories(out);
     std::string list;
     for (const fs::path& file : JpegFiles(work))
         list += " ", list += Quoted(file.string());
-    if (Installed("vipsthumbnail"))
-        PrintToolRow(
-            "vipsthumbnail -s 200x",
-            TimeTool("vipsthumbnail -s 200x -o " + Quoted((out / "%s.jpg").string()) + list), files,
-            floorPerFile);
-    else
+    if (Installed("vipsthumbnail")) {
+        const double vips =
+            TimeTool("vipsthumbnail -s 200x -o " + Quoted((out / "%s.jpg").string()) + list);
+        PrintToolRow("vipsthumbnail -s 200x", vips, files, floorPerFile);
+        if (vips > 0)
+            std::printf("| %-44s | %9s | %8.2f | %13s |\n", "Corvantis against vipsthumbnail", "",
+                        commandPerFile / (vips / files), "");
+    } else
         std::printf("| %-44s | %9s | %8s | %13s |\n", "vipsthumbnail", "absent", "", "");
     if (Installed("mogrify"))
         PrintToolRow("ImageMagick mogrify -thumbnail 200x",
@@ -733,7 +738,7 @@ int main(int argc, char** argv) {
     else
         std::printf("| %-44s | %9s | %8s | %13s |\n", "Corvantis pinned to one core", "failed", "",
                     "");
-    MeasureTools(source, scratch / "tools", all.files, floorPerFile);
+    MeasureTools(source, scratch / "tools", all.files, floorPerFile, commandPerFile);
     const Round& median = all.Median();
     std::printf("processor time of the command on all cores: %.1f ms a file = %.2f x the floor; "
                 "%.2f cores busy on average\n",
