@@ -640,15 +640,27 @@ void MeasureSmallFiles(TForm1& form, SilentPresenter& presenter, const fs::path&
     form.ShellTreeView1Click(nullptr);
     presenter.folder = (folder / "thumbnails").string();
     std::printf("1000 files of 320 x 240 to another folder, resident memory after each run:");
-    std::vector<std::uint64_t> resident;
-    for (int run = 0; run < 4; ++run) {
+    std::vector<double> resident; // MB
+    for (int run = 0; run < 8; ++run) {
         form.RzButton3Click(nullptr);
         QApplication::processEvents();
-        resident.push_back(StatusBytes("VmRSS"));
-        std::printf(" %.1f MB", resident.back() / 1e6);
+        resident.push_back(double(StatusBytes("VmRSS")) / 1e6);
+        std::printf(" %.1f", resident.back());
     }
-    std::printf("\n  growth from the first run to the last: %+.2f MB\n",
-                (double(resident.back()) - double(resident.front())) / 1e6);
+    // The allocator's free lists make single readings wander by tens of megabytes either way; what
+    // each file left behind would show as a steady rise, the slope of a line fitted to the runs.
+    const double runs = double(resident.size());
+    const double meanRun = (runs - 1) / 2;
+    const double meanMb = std::accumulate(resident.begin(), resident.end(), 0.0) / runs;
+    double covariance = 0, variance = 0;
+    for (std::size_t run = 0; run < resident.size(); ++run) {
+        covariance += (double(run) - meanRun) * (resident[run] - meanMb);
+        variance += (double(run) - meanRun) * (double(run) - meanRun);
+    }
+    std::printf(
+        " MB\n  growth: %+.2f MB a run (a line fitted to the runs), %+.1f MB from the first "
+        "run to the last\n",
+        covariance / variance, resident.back() - resident.front());
 }
 
 std::string MachineName() {

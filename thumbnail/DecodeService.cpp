@@ -18,6 +18,9 @@ namespace {
 // about three times a worker's share of a contended processor.
 int WorkerNiceSteps = 5;
 
+// How many of a command's pictures may wait for the main thread, decoded, for each worker.
+constexpr int ReadyAheadPerWorker = 2;
+
 // Thrown on a worker to end a decode that is no longer wanted.
 struct Abandoned {};
 
@@ -194,8 +197,11 @@ DecodedPicture DecodeService::Decode(const std::string& path, std::span<const st
         job->reserved = job->result.pixels->PixelBytes();
         job->urgent = false;
     }
-    if (!keep)
+    if (!keep) {
         Drop(job);
+        // Its memory, and its place among the pictures ahead, may let a worker start another.
+        changed_.notify_all();
+    }
     if (job->state == JobState::Failed)
         std::rethrow_exception(job->failure);
 
@@ -227,7 +233,7 @@ void DecodeService::WaitUntilIdle() {
         return workers_.empty() || std::ranges::none_of(jobs_, [this](const JobPtr& job) {
                    return job->state == JobState::Decoding ||
                           (job->state == JobState::Queued &&
-                           (job->urgent || budget_.Fits(job->need)));
+                           (job->urgent || (!FarAhead() && budget_.Fits(job->need))));
                });
     });
 }
@@ -283,7 +289,7 @@ DecodeService::Task DecodeService::NextTask() {
         // The choice waits for memory to come back rather than let smaller files pass it, so
         // that a costly file is never put off for ever; but memory comes back only as the main
         // thread takes pictures, so the one it waits for, which needs none, goes first then.
-        if (!budget_.TryReserve(choice->need)) {
+        if (FarAhead() || !budget_.TryReserve(choice->need)) {
             const auto waited = std::ranges::find_if(jobs_, [](const JobPtr& job) {
                 return job->urgent && job->state == JobState::Queued;
             });
@@ -302,6 +308,14 @@ DecodeService::Task DecodeService::Start(const JobPtr& job) {
         return other != job && other->state == JobState::Decoding && !other->abandoned;
     });
     return {job, -1, job->urgent && othersFree};
+}
+
+bool DecodeService::FarAhead() const {
+    // A command's pictures wait until the main thread takes them, one after another, in its
+    // time: decoding far ahead of it gains nothing and holds their memory.
+    return plan_ == PreparePlan::Command && std::ranges::count_if(jobs_, [](const JobPtr& job) {
+                                                return job->state == JobState::Ready;
+                                            }) >= ReadyAheadPerWorker * options_.workers;
 }
 
 DecodeService::JobPtr DecodeService::QueuedChoice() const {

@@ -56,7 +56,8 @@ enum class PreparePlan {
 //      │           └── no longer wanted: abandoned at its next band of rows
 //      └── too large for the budget even alone: LeftToMainThread
 //
-// A worker starts a queued job only once its memory is reserved (MemoryBudget); the memory goes
+// A worker starts a queued job only once its memory is reserved (MemoryBudget), and in a command
+// only while fewer than two pictures a worker wait, decoded, for the main thread; the memory goes
 // back when the main thread takes the job or it is dropped. A job the main thread asks for decodes
 // from the main thread's own bytes, without counting against the budget, since the main thread
 // would decode it anyway. While the user browses it jumps the queue, and is split into bands of
@@ -92,8 +93,8 @@ public:
 
     // The memory reserved now by decodes made ahead, for tests.
     std::uint64_t ReservedBytes();
-    // Waits until every job has ended its decode, or could not start for want of memory; for
-    // tests and benchmarks.
+    // Waits until every job has ended its decode, or cannot start for want of memory or because
+    // enough of a command's pictures wait for the main thread; for tests and benchmarks.
     void WaitUntilIdle();
 
 private:
@@ -113,6 +114,9 @@ private:
     Task NextTask();
     // Under the lock: the queued job the next free worker should start under the plan, or null.
     JobPtr QueuedChoice() const;
+    // Under the lock: whether a command has as many pictures decoded and waiting for the main
+    // thread as it may, so that no worker starts another of its files for now.
+    bool FarAhead() const;
     // Under the lock: marks the job as being decoded, to be split when it is urgent and no
     // other worker is busy.
     Task Start(const JobPtr& job);

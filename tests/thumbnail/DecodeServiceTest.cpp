@@ -248,6 +248,25 @@ TEST_F(DecodeServiceTest, HoldsAheadWithinItsBudget) {
     EXPECT_EQ(std::ranges::count(done, paths[1]), 0) << "the large file is left to the main thread";
 }
 
+// The main thread takes a command's pictures one after another: the workers start no file while
+// two pictures each wait for it (those under way may still end), whatever the budget would hold,
+// and go on as it takes them.
+TEST_F(DecodeServiceTest, ACommandDecodesOnlyAFewPicturesAheadOfTheMainThread) {
+    std::vector<Bytes> files;
+    for (unsigned i = 0; i < 10; ++i)
+        files.push_back(Jpeg(64, 48, i));
+    const std::vector<std::string> paths = WriteFiles(files);
+    DecodeService service({}, Options(2));
+    service.Prepare(paths, 0, PreparePlan::Command);
+    service.WaitUntilIdle();
+    EXPECT_GE(log_.Done().size(), 4u);
+    EXPECT_LE(log_.Done().size(), 5u);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
+                  Decoded(files[i]).pixels)
+            << i;
+}
+
 // Pictures decoded ahead hold the budget until the main thread takes them, in its order: the file
 // it waits for needs none of it, or a costly file started first and the next one CommandPick
 // chooses, waiting for memory, would keep it waiting for ever.
