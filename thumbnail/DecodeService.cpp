@@ -18,6 +18,11 @@ namespace {
 // about three times a worker's share of a contended processor.
 int WorkerNiceSteps = 5;
 
+// While the main thread waits for a decode: when it first lets the window paint, and how often
+// after that.
+constexpr std::chrono::milliseconds FirstPaintAfter{100};
+constexpr std::chrono::milliseconds PaintEvery{10};
+
 // How many of a command's pictures may wait for the main thread, decoded, for each worker.
 constexpr int ReadyAheadPerWorker = 2;
 
@@ -243,11 +248,15 @@ void DecodeService::WaitUntilDecoded(std::unique_lock<std::mutex>& lock, const J
     const auto decoded = [&] {
         return job->state != JobState::Queued && job->state != JobState::Decoding;
     };
-    while (!changed_.wait_for(lock, std::chrono::milliseconds(10), decoded)) {
+    // A wait shorter than FirstPaintAfter is over before anyone could see the window stand
+    // still, and painting meanwhile would only take a processor from the decode.
+    if (changed_.wait_for(lock, FirstPaintAfter, decoded))
+        return;
+    do {
         lock.unlock();
         whileWaiting();
         lock.lock();
-    }
+    } while (!changed_.wait_for(lock, PaintEvery, decoded));
 }
 
 void DecodeService::Work() {

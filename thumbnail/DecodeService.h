@@ -84,9 +84,9 @@ public:
 
     // The picture of `bytes`, which the main thread loaded from `path`, decoded with `options`,
     // and its thumbnail `thumbnailWidth` wide as StretchWhileDecoding makes it: the pixels a
-    // worker decoded from the very same bytes, or else those decoded now. Calls `whileWaiting`
-    // about every 10 ms while it waits for a worker. Throws what DecodeJpeg throws for these
-    // bytes, and whatever `whileWaiting` throws.
+    // worker decoded from the very same bytes, or else those decoded now. While it waits for a
+    // worker longer than 100 ms, calls `whileWaiting` then and about every 10 ms after. Throws what
+    // DecodeJpeg throws for these bytes, and whatever `whileWaiting` throws.
     DecodedPicture Decode(const std::string& path, std::span<const std::uint8_t> bytes,
                           const JpegDecodeOptions& options, int thumbnailWidth,
                           const std::function<void()>& whileWaiting);
