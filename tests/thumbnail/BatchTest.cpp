@@ -654,14 +654,16 @@ protected:
         }
         onBox_ = [] {};
         // Stops the workers before the files are read.
-        form_->Decodes = std::make_unique<DecodeService>(TJPEGImage().DecodeOptions(),
-                                                         DecodeServiceOptions{.workers = 0});
+        DecodeServiceOptions none;
+        none.workers = 0;
+        form_->Decodes = std::make_unique<DecodeService>(TJPEGImage().DecodeOptions(), none);
         for (const auto& entry : fs::directory_iterator(photos_))
             outcome.files[entry.path().filename().string()] = testkit::ReadBytes(entry.path());
         outcome.entries = Entries();
         outcome.focus = form_->RzListBox1->ItemIndex();
-        if (decodeAhead)
+        if (decodeAhead) {
             EXPECT_GT(decodedAhead, 0u) << "files were decoded ahead";
+        }
         return outcome;
     }
 };
