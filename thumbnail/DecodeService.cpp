@@ -16,7 +16,7 @@ namespace {
 
 // How much nicer the workers run than the main thread: at 5 steps the kernel gives the main thread
 // about three times a worker's share of a contended processor.
-int WorkerNiceSteps = 5;
+constexpr int WorkerNiceSteps = 5;
 
 // While the main thread waits for a decode: when it first lets the window paint, and how often
 // after that.

@@ -86,6 +86,19 @@ protected:
         return service.Decode(path, bytes, options, width, [] {});
     }
 
+    // Asks for every file in order, as a command's main thread does, expecting DecodeJpeg's pixels
+    // of each; `afterEach` runs after every answer.
+    static void ExpectEachInOrder(
+        DecodeService& service, const std::vector<std::string>& paths,
+        const std::vector<Bytes>& files, const std::function<void()>& afterEach = [] {}) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
+                      Decoded(files[i]).pixels)
+                << i;
+            afterEach();
+        }
+    }
+
     TemporaryFolder folder_;
     DecodeLog log_;
 };
@@ -238,12 +251,8 @@ TEST_F(DecodeServiceTest, HoldsAheadWithinItsBudget) {
     service.Prepare(paths, 0, PreparePlan::Command);
     ASSERT_TRUE(log_.WaitForCount(1));
     EXPECT_LE(service.ReservedBytes(), 6u << 20);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
-                  Decoded(files[i]).pixels)
-            << i;
-        EXPECT_LE(service.ReservedBytes(), 6u << 20);
-    }
+    ExpectEachInOrder(service, paths, files,
+                      [&service] { EXPECT_LE(service.ReservedBytes(), 6u << 20); });
     const std::vector<std::string> done = log_.Done();
     EXPECT_EQ(std::ranges::count(done, paths[1]), 0) << "the large file is left to the main thread";
 }
@@ -261,10 +270,7 @@ TEST_F(DecodeServiceTest, ACommandDecodesOnlyAFewPicturesAheadOfTheMainThread) {
     service.WaitUntilIdle();
     EXPECT_GE(log_.Done().size(), 4u);
     EXPECT_LE(log_.Done().size(), 5u);
-    for (std::size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
-                  Decoded(files[i]).pixels)
-            << i;
+    ExpectEachInOrder(service, paths, files);
 }
 
 // Pictures decoded ahead hold the budget until the main thread takes them, in its order: the file
@@ -280,10 +286,7 @@ TEST_F(DecodeServiceTest, TheFileTheMainThreadWaitsForNeedsNoBudget) {
     DecodeService service({}, std::move(options));
     service.Prepare(paths, 0, PreparePlan::Command);
     ASSERT_TRUE(log_.WaitForCount(1));
-    for (std::size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
-                  Decoded(files[i]).pixels)
-            << i;
+    ExpectEachInOrder(service, paths, files);
     EXPECT_EQ(log_.Done().front(), paths[1]) << "the costly file went first";
 }
 
