@@ -1,5 +1,5 @@
 // The main window: every control of the layout and the handlers bound to their events. Each
-// handler is defined in the folder of its subsystem (thumbnail/, files/, app/).
+// handler is defined in the file of its subsystem beside this one.
 #pragma once
 
 #include "thumbnail/DecodeService.h"
@@ -57,15 +57,15 @@ public:
     TMenuItem* N2;
 
     // Event handlers. Sender is never used; handlers that run other handlers pass nullptr.
-    void ShellTreeView1Click(QObject* Sender); // files/
-    void RzListBox1Click(QObject* Sender);     // app/
+    void ShellTreeView1Click(QObject* Sender); // Listing.cpp
+    void RzListBox1Click(QObject* Sender);     // Preview.cpp
     void ScrollBox1MouseWheel(QObject* Sender, Qt::KeyboardModifiers Shift, int WheelDelta,
-                              QPoint MousePos, bool& Handled); // app/
-    void Button1Click(QObject* Sender);                        // thumbnail/
-    void RzButton2Click(QObject* Sender);                      // thumbnail/
-    void RzButton3Click(QObject* Sender);                      // thumbnail/
-    void N1Click(QObject* Sender);                             // files/
-    void N2Click(QObject* Sender);                             // thumbnail/
+                              QPoint MousePos, bool& Handled); // Preview.cpp
+    void Button1Click(QObject* Sender);                        // ThumbnailRendering.cpp
+    void RzButton2Click(QObject* Sender);                      // BatchCommands.cpp
+    void RzButton3Click(QObject* Sender);                      // BatchCommands.cpp
+    void N1Click(QObject* Sender);                             // Deletion.cpp
+    void N2Click(QObject* Sender);                             // BatchCommands.cpp
 
     // The preview of RzListBox1Click: true when both views now hold the selected entry's file and
     // the thumbnail view its thumbnail; false when a load or the rendering failed. Failures of the
@@ -88,7 +88,7 @@ public:
 
     // The folder dialog titled Texts::ChooseFolderTitle; the chosen folder's path, or "" when
     // cancelled.
-    std::string SelectFolder(); // thumbnail/
+    std::string SelectFolder(); // FolderChoice.cpp
 
 private:
     void BindEvents();
