@@ -1,7 +1,6 @@
 #include "app/Unit1.h"
 
 #include "pictures/JPEGImage.h"
-#include "pictures/LargeBlocks.h"
 #include "platform/Exceptions.h"
 #include "platform/Texts.h"
 #include "resources/Resources.h"
@@ -165,10 +164,6 @@ TForm1::~TForm1() {
 
 void TForm1::PrepareDecodes(const std::vector<std::string>& paths, PreparePlan plan) {
     Decodes->Prepare(paths, ThumbnailWidthOrNone(Edit1->Text()), plan);
-    // Between commands the window holds what it shows and the few pictures beside it; memory kept
-    // for the next large picture (a huge thumbnail's, say) goes back to the system.
-    if (plan == PreparePlan::Neighbours)
-        KeepSpareBlocks(0);
 }
 
 DecodedPicture TForm1::DecodeForView(const TJPEGData& data, const JpegDecodeOptions& options,

@@ -3,7 +3,7 @@
 #include "pictures/BmpCodec.h"
 #include "pictures/FileContents.h"
 #include "pictures/JPEGImage.h"
-#include "pictures/LargeBlocks.h"
+#include "pictures/PictureMemory.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Texts.h"

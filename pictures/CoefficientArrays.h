@@ -6,7 +6,7 @@
 // for the image pool), which it allocates fresh for every file and would page out to backing store
 // when they pass max_memory_to_use. CoefficientArrays stands in for those methods alone, and
 // leaves every other allocation to libjpeg's manager: all the arrays of one decode live in one
-// LargeBlock (pictures/LargeBlocks.h), as decoded pixels do, so that a batch of progressive photos
+// LargeBlock (pictures/PictureMemory.h), as decoded pixels do, so that a batch of progressive photos
 // reuses the memory of the previous file instead of having the kernel zero and fault in a fresh
 // picture's worth each time.
 //
@@ -18,7 +18,7 @@
 // libjpeg raises its own, so that the codec layer (JpegCodec.cpp) alone turns it into an exception.
 #pragma once
 
-#include "pictures/LargeBlocks.h"
+#include "pictures/PictureMemory.h"
 
 #include <array>
 #include <cstdint>
