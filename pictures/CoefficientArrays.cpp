@@ -29,16 +29,22 @@ std::uint64_t CoefficientArrays::BytesFor(const jpeg_decompress_struct& info) {
     std::uint64_t bytes = 0;
     for (int component = 0; component < info.num_components; ++component) {
         const jpeg_component_info& c = info.comp_info[component];
-        Array array{};
-        array.blocksPerRow =
-            static_cast<JDIMENSION>((std::uint64_t{c.width_in_blocks} + c.h_samp_factor - 1) /
-                                    c.h_samp_factor * c.h_samp_factor);
-        array.rows =
-            static_cast<JDIMENSION>((std::uint64_t{c.height_in_blocks} + c.v_samp_factor - 1) /
-                                    c.v_samp_factor * c.v_samp_factor);
-        bytes += BytesOf(array);
+        bytes += ComponentBytes(c.width_in_blocks, c.height_in_blocks, c.h_samp_factor,
+                                c.v_samp_factor);
     }
     return bytes;
+}
+
+std::uint64_t CoefficientArrays::ComponentBytes(std::uint64_t widthInBlocks,
+                                                std::uint64_t heightInBlocks, int hSampling,
+                                                int vSampling) {
+    // The decoder asks for whole MCUs of blocks.
+    Array array{};
+    array.blocksPerRow = static_cast<JDIMENSION>((widthInBlocks + hSampling - 1) / hSampling *
+                                                 std::uint64_t(hSampling));
+    array.rows = static_cast<JDIMENSION>((heightInBlocks + vSampling - 1) / vSampling *
+                                         std::uint64_t(vSampling));
+    return BytesOf(array);
 }
 
 CoefficientArrays& CoefficientArrays::Of(j_common_ptr info) {

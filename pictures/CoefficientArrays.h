@@ -36,6 +36,10 @@ public:
     // component, its blocks rounded up to whole MCUs as the decoder requests them, with their row
     // pointers, without the alignment of their rows.
     static std::uint64_t BytesFor(const jpeg_decompress_struct& info);
+    // The bytes of the array of one component `widthInBlocks` by `heightInBlocks` blocks, sampled
+    // `hSampling` by `vSampling`, as BytesFor counts them.
+    static std::uint64_t ComponentBytes(std::uint64_t widthInBlocks, std::uint64_t heightInBlocks,
+                                        int hSampling, int vSampling);
 
 private:
     struct Array {

@@ -113,8 +113,7 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-std::vector<std::uint8_t> ReadFileContents(const std::string& path) {
-    // Non-blocking, so that a FIFO that somebody named *.jpg cannot hang the open.
+OpenPictureFile OpenPictureFileAt(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
         throw EFOpenError(path, SystemErrorText(errno));
@@ -125,12 +124,18 @@ std::vector<std::uint8_t> ReadFileContents(const std::string& path) {
         throw EFOpenError(path, SystemErrorText(EISDIR));
     if (!S_ISREG(status.st_mode))
         throw EFOpenError(path, SystemErrorText(EINVAL));
-    if (static_cast<std::uint64_t>(status.st_size) > MaxPictureFileBytes)
+    return {std::move(file), static_cast<std::uint64_t>(status.st_size)};
+}
+
+std::vector<std::uint8_t> ReadFileContents(const std::string& path) {
+    const OpenPictureFile opened = OpenPictureFileAt(path);
+    const FileDescriptor& file = opened.file;
+    if (opened.length > MaxPictureFileBytes)
         throw EOutOfMemory();
 
     std::vector<std::uint8_t> bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
+        bytes.resize(static_cast<std::size_t>(opened.length));
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

@@ -2,12 +2,26 @@
 // unchanged.
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-// Opens the file read-only and reads it whole. Throws EFOpenError with the system's reason when it
+// A picture file open for reading, and its length.
+struct OpenPictureFile {
+    FileDescriptor file;
+    std::uint64_t length = 0;
+};
+
+// Opens the file at `path` to read it as a picture: without blocking, so that a FIFO or a device
+// somebody named *.jpg can neither hang the open nor be read, and only when it is a regular file.
+// Every reader of picture files opens them here. Throws EFOpenError with the system's reason when
+// it cannot be opened or is no regular file.
+OpenPictureFile OpenPictureFileAt(const std::string& path);
+
+// Opens the file with OpenPictureFileAt and reads it whole. Throws EFOpenError with the system's reason when it
 // cannot be opened or is no regular file, EOutOfMemory when it is larger than
 // MaxPictureFileBytes (PictureLimits.h), before reading it, or when its bytes cannot be held, and
 // EReadError when fewer bytes can be read than it holds.

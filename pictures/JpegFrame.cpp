@@ -1,6 +1,9 @@
 #include "pictures/JpegFrame.h"
 
-#include "platform/FileDescriptor.h"
+#include "pictures/CoefficientArrays.h"
+#include "pictures/FileContents.h"
+
+#include <algorithm>
 
 #include <array>
 
@@ -26,11 +29,37 @@ bool IsProgressive(std::uint8_t marker) {
 
 } // namespace
 
+std::uint64_t JpegFrame::CoefficientBytes() const {
+    if (!progressive || components < 1 || components > int(sampling.size()))
+        return 0;
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < components; ++c) {
+        const auto [h, v] = sampling[std::size_t(c)];
+        if (h < 1 || h > 4 || v < 1 || v > 4)
+            return 0;
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, v);
+    }
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < components; ++c) {
+        const auto [h, v] = sampling[std::size_t(c)];
+        // A component's blocks as libjpeg counts them: its share of the picture's samples,
+        // rounded up to whole blocks.
+        const std::uint64_t across = (std::uint64_t(width) * h + 8 * maxH - 1) / (8 * maxH);
+        const std::uint64_t down = (std::uint64_t(height) * v + 8 * maxV - 1) / (8 * maxV);
+        bytes += CoefficientArrays::ComponentBytes(across, down, h, v);
+    }
+    return bytes;
+}
+
 std::optional<JpegFrame> PeekJpegFrame(const std::string& path) noexcept {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    std::optional<OpenPictureFile> opened;
+    try {
+        opened.emplace(OpenPictureFileAt(path));
+    } catch (...) {
         return std::nullopt;
+    }
+    const FileDescriptor& file = opened->file;
     std::array<std::uint8_t, 8> bytes{};
     if (!ReadAt(file.Get(), 0, bytes.data(), 2) || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return std::nullopt;
@@ -52,11 +81,19 @@ std::optional<JpegFrame> PeekJpegFrame(const std::string& path) noexcept {
             if (!ReadAt(file.Get(), offset + 4, bytes.data(), 6))
                 return std::nullopt;
             JpegFrame frame;
+            // Each component: its identifier, its sampling factors (high and low nibble) and
+            // its quantisation table.
+            std::array<std::uint8_t, 3 * 4> components{};
+            const std::size_t read = std::min<std::size_t>(3 * bytes[5], components.size());
+            if (!ReadAt(file.Get(), offset + 10, components.data(), read))
+                return std::nullopt;
+            for (std::size_t c = 0; c < read / 3; ++c)
+                frame.sampling[c] = {components[3 * c + 1] >> 4, components[3 * c + 1] & 0x0F};
             frame.height = bytes[1] << 8 | bytes[2];
             frame.width = bytes[3] << 8 | bytes[4];
             frame.components = bytes[5];
             frame.progressive = IsProgressive(marker);
-            frame.fileBytes = static_cast<std::uint64_t>(status.st_size);
+            frame.fileBytes = opened->length;
             return frame;
         }
         offset += 2 + length;
