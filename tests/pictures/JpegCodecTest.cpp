@@ -13,7 +13,7 @@
 
 #include <jpeglib.h>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(SizesFormatsAndModes, EncodeTest,
                          [](const testing::TestParamInfo<EncodeCase>& info) {
                              const EncodeCase& c = info.param;
                              return std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                    pictures_test::FormatName(c.format) +
+                                    testkit::FormatName(c.format) +
                                     (c.progressive ? "Progressive" : "Baseline");
                          });
 
