@@ -2,7 +2,7 @@
 // decode is used and when not, the order of a command's decodes, and the memory budget.
 #include "thumbnail/DecodeService.h"
 
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegDecode.h"
 #include "platform/Exceptions.h"
 #include "tests/PictureFixtures.h"
 #include "thumbnail/StretchBitmap.h"
