@@ -9,7 +9,7 @@
 // more than FuzzedPixels is only loaded, not decoded. Pictures of any size the program accepts are
 // decoded at full speed by the tests of hostile files.
 #include "pictures/JPEGImage.h"
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegDecode.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
 #include "thumbnail/Rendering.h"

@@ -15,7 +15,7 @@
 // unless they are zeroed. All arrays together stay within MaxJpegWorkingMemory
 // (pictures/PictureLimits.h), or realizing them fails with JERR_NO_BACKING_STORE, as libjpeg fails
 // when it would need backing store. Every failure is raised through libjpeg's error manager, as
-// libjpeg raises its own, so that the codec layer (JpegCodec.cpp) alone turns it into an exception.
+// libjpeg raises its own, so that the codec layer (JpegObject.h) alone turns it into an exception.
 #pragma once
 
 #include "pictures/PictureMemory.h"

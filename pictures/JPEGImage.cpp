@@ -1,7 +1,8 @@
 #include "pictures/JPEGImage.h"
 
 #include "pictures/FileContents.h"
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegDecode.h"
+#include "pictures/JpegEncode.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Texts.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pictures/Bitmap.h"
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegDecode.h"
 
 #include <cstdint>
 #include <functional>

@@ -43,7 +43,7 @@ public:
 };
 
 // A libjpeg failure. Code() is libjpeg's message code; the codes the program names are
-// JpegErrorCodes (pictures/JpegCodec.h).
+// JpegErrorCodes (pictures/JpegErrors.h).
 class EJPEG : public Exception {
 public:
     explicit EJPEG(int code);

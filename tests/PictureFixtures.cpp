@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-namespace pictures_test {
+namespace testkit {
 
 std::string FormatName(TPixelFormat format) {
     switch (format) {
@@ -103,4 +103,4 @@ Bytes WithRepeatedFirstScan(const Bytes& jpeg, int copies) {
     return repeated;
 }
 
-} // namespace pictures_test
+} // namespace testkit

@@ -12,23 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace pictures_test {
-
-using testkit::Bytes;
-using testkit::Cjpeg;
-using testkit::ExpectThrows;
-using testkit::HeaderSegments;
-using testkit::ReadBytes;
-using testkit::ReadPnm;
-using testkit::RgbImage;
-using testkit::ScanOffsets;
-using testkit::Segment;
-using testkit::TemporaryFolder;
-using testkit::TestImage;
-using testkit::WithClaimedSize;
-using testkit::WriteBytes;
-using testkit::WriteJpeg;
-using testkit::WritePnm;
+namespace testkit {
 
 // The format's name for the names of test rows: "Device", "24bit", "8bit".
 std::string FormatName(TPixelFormat format);
@@ -68,4 +52,4 @@ private:
 // first scan comes `copies` more times.
 Bytes WithRepeatedFirstScan(const Bytes& jpeg, int copies);
 
-} // namespace pictures_test
+} // namespace testkit

@@ -1,6 +1,7 @@
 #include "thumbnail/DecodeService.h"
 
 #include "pictures/FileContents.h"
+#include "pictures/JpegBandedDecode.h"
 #include "pictures/JpegFrame.h"
 #include "platform/Exceptions.h"
 #include "platform/Processors.h"

@@ -2,7 +2,7 @@
 // entries beside the focused one while the user browses.
 #pragma once
 
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegDecode.h"
 #include "thumbnail/MemoryBudget.h"
 #include "thumbnail/Rendering.h"
 

@@ -2,7 +2,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/JPEGImage.h"
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegDecode.h"
 #include "platform/Exceptions.h"
 #include "thumbnail/StretchBitmap.h"
 #include "thumbnail/ThumbnailSize.h"

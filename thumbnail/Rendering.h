@@ -4,7 +4,7 @@
 #include "pictures/Bitmap.h"
 #include "pictures/Graphic.h"
 #include "pictures/JPEGImage.h"
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegDecode.h"
 #include "pictures/Picture.h"
 
 #include <cstdint>

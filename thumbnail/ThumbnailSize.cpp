@@ -1,6 +1,6 @@
 #include "thumbnail/ThumbnailSize.h"
 
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegEncode.h"
 #include "platform/Exceptions.h"
 #include "platform/StrToInt.h"
 

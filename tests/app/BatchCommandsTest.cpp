@@ -211,7 +211,7 @@ TEST_F(CommandTest, AFileThePreviewCannotLoadGetsNoThumbnailAndTheCommandGoesOn)
 // the file claims, at a bounded cost, and its box at the end tells why.
 struct BadFile {
     const char* name;
-    std::function<pictures_test::Bytes()> content;
+    std::function<testkit::Bytes()> content;
     const char* message;
 };
 
@@ -222,21 +222,21 @@ void PrintTo(const BadFile& file, std::ostream* out) {
 class BadFileTest : public CommandTest, public testing::WithParamInterface<BadFile> {};
 
 // A real small JPEG.
-pictures_test::Bytes SmallJpeg(int width, int height, bool grey, bool progressive) {
-    return pictures_test::Cjpeg(pictures_test::TestImage(width, height, grey ? 1 : 3, 7),
+testkit::Bytes SmallJpeg(int width, int height, bool grey, bool progressive) {
+    return testkit::Cjpeg(testkit::TestImage(width, height, grey ? 1 : 3, 7),
                                 progressive ? "-quality 90 -progressive" : "-quality 90");
 }
 
 // The stream cut after its first scan's header: a frame with no data at all.
-pictures_test::Bytes WithoutData(pictures_test::Bytes jpeg) {
-    const pictures_test::Segment scan = pictures_test::HeaderSegments(jpeg).back();
+testkit::Bytes WithoutData(testkit::Bytes jpeg) {
+    const testkit::Segment scan = testkit::HeaderSegments(jpeg).back();
     jpeg.resize(scan.offset + 4 + scan.payload.size());
     return jpeg;
 }
 
 TEST_P(BadFileTest, GetsNoThumbnailAndTheCommandGoesOn) {
     WriteJpeg("a.jpg", 400, 300);
-    pictures_test::WriteBytes(Photo("b.jpg"), GetParam().content());
+    testkit::WriteBytes(Photo("b.jpg"), GetParam().content());
     WriteJpeg("c.jpg", 300, 300);
     ListFolder(photos_);
     form_->RzButton2Click(nullptr);
@@ -250,34 +250,34 @@ TEST_P(BadFileTest, GetsNoThumbnailAndTheCommandGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, BadFileTest,
-    testing::Values(BadFile{"Empty", [] { return pictures_test::Bytes{}; }, "JPEG error #42"},
+    testing::Values(BadFile{"Empty", [] { return testkit::Bytes{}; }, "JPEG error #42"},
                     BadFile{"NoJpeg",
                             [] {
-                                return pictures_test::Bytes{'G', 'I', 'F', '8'};
+                                return testkit::Bytes{'G', 'I', 'F', '8'};
                             },
                             "JPEG error #53"},
                     BadFile{"BaselineClaiming32767Squared",
                             [] {
-                                return WithoutData(pictures_test::WithClaimedSize(
+                                return WithoutData(testkit::WithClaimedSize(
                                     SmallJpeg(16, 16, true, false), 32767, 32767));
                             },
                             "Out of memory"},
                     BadFile{"ProgressiveClaiming22000Squared",
                             [] {
-                                return WithoutData(pictures_test::WithClaimedSize(
+                                return WithoutData(testkit::WithClaimedSize(
                                     SmallJpeg(16, 16, true, true), 22000, 22000));
                             },
                             "Out of memory"},
                     BadFile{"ColourClaiming65500Squared",
                             [] {
-                                return pictures_test::WithClaimedSize(
+                                return testkit::WithClaimedSize(
                                     SmallJpeg(16, 16, false, false), 65500, 65500);
                             },
                             "Out of memory"},
                     BadFile{"AThousandEmptyScansOver8192Squared",
                             [] {
-                                return pictures_test::WithRepeatedFirstScan(
-                                    pictures_test::WithClaimedSize(SmallJpeg(16, 16, true, true),
+                                return testkit::WithRepeatedFirstScan(
+                                    testkit::WithClaimedSize(SmallJpeg(16, 16, true, true),
                                                                    8192, 8192),
                                     1000);
                             },
@@ -647,7 +647,7 @@ protected:
                 outcome.moments.push_back(
                     {{}, row, form_->StatusBar1->Text(), form_->Memo1->Text()});
                 outcome.thumbnails.push_back(
-                    pictures_test::RgbOf(form_->Image2->Picture().Graphic()->DrawingBitmap())
+                    testkit::RgbOf(form_->Image2->Picture().Graphic()->DrawingBitmap())
                         .pixels);
             }
             break;

@@ -24,7 +24,7 @@
 
 namespace {
 
-using pictures_test::BlackBitmap;
+using testkit::BlackBitmap;
 using window_test::WindowTest;
 
 TEST_F(WindowTest, StartsWithTheLayoutTheCaptionAndThePlaceholder) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 

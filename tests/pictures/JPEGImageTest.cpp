@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 

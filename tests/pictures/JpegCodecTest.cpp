@@ -1,6 +1,7 @@
-// JpegCodec: coding against the reference codec's own tools, and its refusals of hostile files.
-#include "pictures/JpegCodec.h"
+// The JPEG codec: decoding and encoding against the reference codec's own tools, and its refusals
+// of hostile files.
 #include "pictures/JPEGImage.h"
+#include "pictures/JpegDecode.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
 #include "tests/PictureFixtures.h"
@@ -13,7 +14,7 @@
 
 #include <jpeglib.h>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(SizesFormatsAndModes, EncodeTest,
                          [](const testing::TestParamInfo<EncodeCase>& info) {
                              const EncodeCase& c = info.param;
                              return std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                    pictures_test::FormatName(c.format) +
+                                    testkit::FormatName(c.format) +
                                     (c.progressive ? "Progressive" : "Baseline");
                          });
 
@@ -196,6 +197,39 @@ TEST(DecodeTest, AProgressiveFileInMemoryUsedBeforeGivesThePixelsOfDjpeg) {
         EXPECT_TRUE(RgbOf(decoded).pixels == expected.pixels) << "round " << round;
     }
 }
+
+// A decode of several scans holds one coefficient array a component, its blocks rounded up to
+// whole MCUs, with a pointer for each row of blocks. 50 x 30 is 7 x 4 blocks of a component at
+// full resolution, 4 x 2 of one halved both ways; 4:2:0 luminance rounds up to 8 x 4.
+struct CoefficientCase {
+    const char* name;
+    const char* cjpegOptions;
+    int channels;
+    std::uint64_t bytes;
+};
+
+class CoefficientBytesTest : public testing::TestWithParam<CoefficientCase> {};
+
+TEST_P(CoefficientBytesTest, CountsTheBlocksOfWholeMcusAndTheirRowPointers) {
+    const CoefficientCase& c = GetParam();
+    const Bytes jpeg = Cjpeg(TestImage(50, 30, c.channels, 3), c.cjpegOptions);
+    EXPECT_EQ(JpegCoefficientBytes(jpeg), c.bytes);
+}
+
+constexpr std::uint64_t BlockRows(int rows, int blocksPerRow) {
+    return std::uint64_t(rows) * (sizeof(JBLOCKROW) + std::uint64_t(blocksPerRow) * sizeof(JBLOCK));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CoefficientBytesTest,
+    testing::Values(CoefficientCase{"Baseline", "-quality 90", 3, 0},
+                    CoefficientCase{"Progressive420", "-quality 90 -progressive", 3,
+                                    BlockRows(4, 8) + 2 * BlockRows(2, 4)},
+                    CoefficientCase{"Progressive444", "-quality 90 -progressive -sample 1x1", 3,
+                                    3 * BlockRows(4, 7)},
+                    CoefficientCase{"GreyProgressive", "-quality 90 -progressive", 1,
+                                    BlockRows(4, 7)}),
+    testkit::RowName());
 
 struct TruncationCase {
     const char* name;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using pictures_test::Bytes;
+using testkit::Bytes;
 
 struct FrameCase {
     const char* name;
@@ -24,16 +24,16 @@ void PrintTo(const FrameCase& c, std::ostream* out) {
 }
 
 Bytes Jpeg(int width, int height, int channels, const std::string& options) {
-    return pictures_test::Cjpeg(pictures_test::TestImage(width, height, channels, 1), options);
+    return testkit::Cjpeg(testkit::TestImage(width, height, channels, 1), options);
 }
 
 class JpegFrameTest : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(JpegFrameTest, ReadsTheSizeAndKindOfTheFrame) {
-    pictures_test::TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     const std::string path = folder.File("a.jpg");
     const Bytes bytes = GetParam().make();
-    pictures_test::WriteBytes(path, bytes);
+    testkit::WriteBytes(path, bytes);
     const std::optional<JpegFrame> frame = PeekJpegFrame(path);
     ASSERT_EQ(frame.has_value(), GetParam().frame.has_value());
     if (!frame)

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 

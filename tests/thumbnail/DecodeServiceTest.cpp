@@ -2,7 +2,7 @@
 // decode is used and when not, the order of a command's decodes, and the memory budget.
 #include "thumbnail/DecodeService.h"
 
-#include "pictures/JpegCodec.h"
+#include "pictures/JpegDecode.h"
 #include "platform/Exceptions.h"
 #include "tests/PictureFixtures.h"
 #include "thumbnail/StretchBitmap.h"
@@ -19,20 +19,20 @@
 
 namespace {
 
-using pictures_test::Bytes;
-using pictures_test::ExpectThrows;
-using pictures_test::ReadBytes;
-using pictures_test::TemporaryFolder;
-using pictures_test::WriteBytes;
+using testkit::Bytes;
+using testkit::ExpectThrows;
+using testkit::ReadBytes;
+using testkit::TemporaryFolder;
+using testkit::WriteBytes;
 
 Bytes Jpeg(int width, int height, unsigned seed, const std::string& options = "-quality 90") {
-    return pictures_test::Cjpeg(pictures_test::TestImage(width, height, 3, seed), options);
+    return testkit::Cjpeg(testkit::TestImage(width, height, 3, seed), options);
 }
 
-pictures_test::RgbImage Decoded(const Bytes& bytes) {
+testkit::RgbImage Decoded(const Bytes& bytes) {
     TBitmap bitmap;
     DecodeJpeg(bytes, {}, bitmap);
-    return pictures_test::RgbOf(bitmap);
+    return testkit::RgbOf(bitmap);
 }
 
 // The paths the workers have finished with, in the order they finished.
@@ -92,7 +92,7 @@ protected:
         DecodeService& service, const std::vector<std::string>& paths,
         const std::vector<Bytes>& files, const std::function<void()>& afterEach = [] {}) {
         for (std::size_t i = 0; i < files.size(); ++i) {
-            EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
+            EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[i], files[i]).pixels).pixels,
                       Decoded(files[i]).pixels)
                 << i;
             afterEach();
@@ -117,13 +117,13 @@ TEST_F(DecodeServiceTest, GivesThePixelsAndThumbnailOfTheBytesAskedFor) {
                 service.Prepare(paths, 30, PreparePlan::Command);
             for (std::size_t i = 0; i < files.size(); ++i) {
                 const DecodedPicture picture = Ask(service, paths[i], files[i], 30);
-                EXPECT_EQ(pictures_test::RgbOf(*picture.pixels).pixels, Decoded(files[i]).pixels);
+                EXPECT_EQ(testkit::RgbOf(*picture.pixels).pixels, Decoded(files[i]).pixels);
                 ASSERT_TRUE(picture.thumbnail);
                 TBitmap expected;
                 expected.SetSize(picture.thumbnail->Width(), picture.thumbnail->Height());
                 StretchBitmap(expected, *picture.pixels);
-                EXPECT_EQ(pictures_test::RgbOf(*picture.thumbnail).pixels,
-                          pictures_test::RgbOf(expected).pixels);
+                EXPECT_EQ(testkit::RgbOf(*picture.thumbnail).pixels,
+                          testkit::RgbOf(expected).pixels);
             }
             EXPECT_EQ(service.ReservedBytes(), 0u) << "a command's pictures go once taken";
         }
@@ -140,14 +140,14 @@ TEST_F(DecodeServiceTest, UsesADecodeAheadOnlyForItsVeryBytesAndOptions) {
     service.Prepare(paths, 0, PreparePlan::Neighbours);
     ASSERT_TRUE(log_.WaitForCount(1));
     WriteBytes(paths[0], after);
-    EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[0], after).pixels).pixels,
+    EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[0], after).pixels).pixels,
               Decoded(after).pixels);
     JpegDecodeOptions grey;
     grey.grayscale = true;
     TBitmap expectedGrey;
     DecodeJpeg(after, grey, expectedGrey);
-    EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[0], after, 0, grey).pixels).pixels,
-              pictures_test::RgbOf(expectedGrey).pixels);
+    EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[0], after, 0, grey).pixels).pixels,
+              testkit::RgbOf(expectedGrey).pixels);
 }
 
 // While the user browses, a picture taken stays for the way back as long as it is named, and
@@ -186,7 +186,7 @@ TEST_F(DecodeServiceTest, DropsWhatIsNoLongerNamed) {
     // What one such file may take, its thumbnail's allowance included, counted generously.
     const std::uint64_t onePicture = files[0].size() + 320 * 240 * 4 + KeptThumbnailBytes;
     EXPECT_LE(most, 3 * onePicture);
-    EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[99], files[99]).pixels).pixels,
+    EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[99], files[99]).pixels).pixels,
               Decoded(files[99]).pixels);
 }
 
@@ -220,7 +220,7 @@ TEST_P(DecodeServiceFailureTest, RaisesDecodeJpegsFailureForTheMainThread) {
         DecodeService service({}, Options(workers));
         service.Prepare(paths, 20, PreparePlan::Command);
         ExpectThrows<Exception>([&] { Ask(service, paths[0], bad, 20); }, expected);
-        EXPECT_EQ(pictures_test::RgbOf(*Ask(service, paths[1], good, 20).pixels).pixels,
+        EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[1], good, 20).pixels).pixels,
                   Decoded(good).pixels);
     }
 }
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DecodeServiceFailureTest,
                                                      }},
                                          FailingFile{"ClaimsTooManyPixels",
                                                      [] {
-                                                         return pictures_test::WithClaimedSize(
+                                                         return testkit::WithClaimedSize(
                                                              Jpeg(16, 16, 1), 30000, 30000);
                                                      }}),
                          [](const auto& row) { return std::string(row.param.name); });

@@ -302,7 +302,7 @@ class StretchInBandsTest : public testing::TestWithParam<BandCase> {};
 TEST_P(StretchInBandsTest, DrawsEachBandFromItsRowsAndEndsAsTheWholeStretch) {
     const BandCase& c = GetParam();
     TBitmap whole;
-    pictures_test::FillBitmap(whole, testkit::TestImage(37, c.starts.back(), 3, 5),
+    testkit::FillBitmap(whole, testkit::TestImage(37, c.starts.back(), 3, 5),
                               TPixelFormat::pf24bit);
     // The rows no band has written yet hold what no real row does here.
     TBitmap pixels;
@@ -320,7 +320,7 @@ TEST_P(StretchInBandsTest, DrawsEachBandFromItsRowsAndEndsAsTheWholeStretch) {
     TBitmap expected;
     expected.SetSize(thumbnail->Width(), thumbnail->Height());
     StretchBitmap(expected, whole);
-    EXPECT_EQ(pictures_test::RgbOf(*thumbnail).pixels, pictures_test::RgbOf(expected).pixels);
+    EXPECT_EQ(testkit::RgbOf(*thumbnail).pixels, testkit::RgbOf(expected).pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, StretchInBandsTest,
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Bands, StretchInBandsTest,
 // thumbnail drawn from that.
 TEST(StretchInBands, GivesNothingUnlessEveryBandWasDrawn) {
     TBitmap pixels;
-    pictures_test::FillBitmap(pixels, testkit::TestImage(37, 300, 3, 5), TPixelFormat::pf24bit);
+    testkit::FillBitmap(pixels, testkit::TestImage(37, 300, 3, 5), TPixelFormat::pf24bit);
     StretchInBands stretch(pixels, 5, {0, 150, 300});
     stretch.BandDecoded(1);
     EXPECT_FALSE(stretch.Take());

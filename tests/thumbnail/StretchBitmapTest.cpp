@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         const ShrinkCase& c = info.param;
         return std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + "To" +
                std::to_string(c.width) + "x" + std::to_string(c.height) +
-               pictures_test::FormatName(c.format);
+               testkit::FormatName(c.format);
     });
 
 // A decoder writes the source from the top while the stretch goes on: each step may read only the

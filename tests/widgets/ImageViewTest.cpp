@@ -13,7 +13,7 @@
 
 namespace {
 
-using pictures_test::BlackBitmap;
+using testkit::BlackBitmap;
 
 // The image view with the application object that reports what it cannot draw.
 class ImageViewTest : public application_test::ApplicationTest {};

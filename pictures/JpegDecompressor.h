@@ -1,0 +1,58 @@
+// The libjpeg decompressor that DecodeJpeg and JpegBandedDecode share, for the codec's own files:
+// its working memory and its scans limited, the coefficients of a multi-scan file in the kept
+// large blocks, and the steps both decoders take (the header read and measured, rows read).
+#pragma once
+
+#include "pictures/Bitmap.h"
+#include "pictures/CoefficientArrays.h"
+#include "pictures/JpegDecode.h"
+#include "pictures/JpegObject.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+class JpegDecompressor : public JpegObject<jpeg_decompress_struct> {
+public:
+    // What decoding the header makes under the decoder's options.
+    struct Output {
+        bool quantise = false; // 8 bits with a palette
+        bool cmyk = false;     // libjpeg gives CMYK, which ReadRows converts
+        TPixelFormat format = TPixelFormat::pf24bit;
+        int width = 0;
+        int height = 0;
+    };
+
+    JpegDecompressor();
+
+    // Has the scan monitor ask `stillWanted` (which must outlive the decompressor's decode); its
+    // false ends the decode with JpegDecodeStopped.
+    void StopUnless(const std::function<bool()>& stillWanted);
+
+    // Reads the header of the stream in `bytes`, which must outlive the decode. The memory source
+    // never suspends: past the end of the bytes it supplies an end-of-image marker (with a
+    // warning), so no libjpeg call on it returns for want of data. Throws as ReadJpegHeader.
+    void ReadHeader(std::span<const std::uint8_t> bytes);
+
+    // Reads the header, applies `options` and measures the picture against the limits of
+    // PictureLimits.h, throwing EOutOfMemory past them (see DecodeJpeg), EJPEG for a stream
+    // libjpeg refuses.
+    Output Prepare(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options);
+
+    // Once started: reads the rows from the next one up to `end` into the rows of `firstRow`,
+    // `rowBytes` apart, converting CMYK as inverted (Adobe) CMYK through `cmykRow`
+    // (CmykRowFor). Throws as DecodeJpeg.
+    void ReadRows(const Output& output, std::uint8_t* firstRow, std::size_t rowBytes,
+                  JDIMENSION end, std::vector<std::uint8_t>& cmykRow);
+
+    // Once started with a quantised output: the palette libjpeg chose, grey for grey output.
+    std::vector<TPaletteEntry> Palette();
+
+    // The working row ReadRows needs for `output`: a row of CMYK pixels, or nothing.
+    static std::vector<std::uint8_t> CmykRowFor(const Output& output);
+
+private:
+    jpeg_progress_mgr progress_{};
+    CoefficientArrays coefficients_;
+};
