@@ -29,8 +29,8 @@ std::uint64_t CoefficientArrays::BytesFor(const jpeg_decompress_struct& info) {
     std::uint64_t bytes = 0;
     for (int component = 0; component < info.num_components; ++component) {
         const jpeg_component_info& c = info.comp_info[component];
-        bytes += ComponentBytes(c.width_in_blocks, c.height_in_blocks, c.h_samp_factor,
-                                c.v_samp_factor);
+        bytes +=
+            ComponentBytes(c.width_in_blocks, c.height_in_blocks, c.h_samp_factor, c.v_samp_factor);
     }
     return bytes;
 }

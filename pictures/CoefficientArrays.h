@@ -6,9 +6,9 @@
 // for the image pool), which it allocates fresh for every file and would page out to backing store
 // when they pass max_memory_to_use. CoefficientArrays stands in for those methods alone, and
 // leaves every other allocation to libjpeg's manager: all the arrays of one decode live in one
-// LargeBlock (pictures/PictureMemory.h), as decoded pixels do, so that a batch of progressive photos
-// reuses the memory of the previous file instead of having the kernel zero and fault in a fresh
-// picture's worth each time.
+// LargeBlock (pictures/PictureMemory.h), as decoded pixels do, so that a batch of progressive
+// photos reuses the memory of the previous file instead of having the kernel zero and fault in a
+// fresh picture's worth each time.
 //
 // The contract is libjpeg's own, without backing store: a row is zeroed when first accessed if its
 // array asked for that, a writer may not skip rows, a reader may not look at rows never written

@@ -21,8 +21,8 @@ struct OpenPictureFile {
 // it cannot be opened or is no regular file.
 OpenPictureFile OpenPictureFileAt(const std::string& path);
 
-// Opens the file with OpenPictureFileAt and reads it whole. Throws EFOpenError with the system's reason when it
-// cannot be opened or is no regular file, EOutOfMemory when it is larger than
+// Opens the file with OpenPictureFileAt and reads it whole. Throws EFOpenError with the system's
+// reason when it cannot be opened or is no regular file, EOutOfMemory when it is larger than
 // MaxPictureFileBytes (PictureLimits.h), before reading it, or when its bytes cannot be held, and
 // EReadError when fewer bytes can be read than it holds.
 std::vector<std::uint8_t> ReadFileContents(const std::string& path);

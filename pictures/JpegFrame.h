@@ -28,5 +28,6 @@ struct JpegFrame {
 // Walks the markers at the start of the file at `path` up to its first frame header, reading only
 // the markers' headers; nullopt when the file cannot be read (a FIFO, a device or a folder
 // included, which are never opened for reading: OpenPictureFileAt) or holds no frame header
-// there. Never throws. The answer is an estimate: the file may change, or fail to decode, afterwards.
+// there. Never throws. The answer is an estimate: the file may change, or fail to decode,
+// afterwards.
 std::optional<JpegFrame> PeekJpegFrame(const std::string& path) noexcept;

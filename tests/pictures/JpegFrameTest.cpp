@@ -1,13 +1,18 @@
 // PeekJpegFrame: a file's frame header read without decoding it.
 #include "pictures/JpegFrame.h"
 
+#include "pictures/JpegDecode.h"
+
 #include "tests/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,5 +73,51 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JpegFrameTest, AMissingFileHasNoFrame) {
     EXPECT_FALSE(PeekJpegFrame("/nonexistent/a.jpg"));
 }
+
+// A FIFO named like a picture has no frame, and asking does not wait for a writer that never
+// comes (the test would hang).
+TEST(JpegFrameTest, AFifoHasNoFrameAndIsNeverWaitedFor) {
+    testkit::TemporaryFolder folder;
+    const std::string path = folder.File("fifo.jpg");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(PeekJpegFrame(path));
+}
+
+struct SamplingCase {
+    const char* name;
+    int width;
+    int height;
+    int channels;
+    const char* options;
+};
+
+void PrintTo(const SamplingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FrameCoefficientBytesTest : public testing::TestWithParam<SamplingCase> {};
+
+// The coefficients the memory budget reserves for are those the decoder will ask for, to the
+// byte, whatever the sampling and however the picture's sides fall on blocks.
+TEST_P(FrameCoefficientBytesTest, EqualWhatTheDecoderAsksFor) {
+    const SamplingCase& c = GetParam();
+    testkit::TemporaryFolder folder;
+    const std::string path = folder.File("a.jpg");
+    const Bytes bytes = Jpeg(c.width, c.height, c.channels, c.options);
+    testkit::WriteBytes(path, bytes);
+    const std::optional<JpegFrame> frame = PeekJpegFrame(path);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->CoefficientBytes(), JpegCoefficientBytes(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samplings, FrameCoefficientBytesTest,
+    testing::Values(SamplingCase{"Yuv420", 101, 67, 3, "-progressive -sample 2x2"},
+                    SamplingCase{"Yuv422", 99, 33, 3, "-progressive -sample 2x1"},
+                    SamplingCase{"Yuv444", 17, 9, 3, "-progressive -sample 1x1"},
+                    SamplingCase{"Yuv411", 75, 21, 3, "-progressive -sample 4x1"},
+                    SamplingCase{"Grey", 23, 41, 1, "-progressive -grayscale"},
+                    SamplingCase{"OneScan", 64, 48, 3, "-baseline"}),
+    testing::PrintToStringParamName());
 
 } // namespace
