@@ -92,12 +92,13 @@ void TImage::paintEvent(QPaintEvent* event) {
     TGraphic* graphic = picture_.Graphic();
     if (!graphic)
         return;
-    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
-        holdUndecoded_ && jpeg && !jpeg->HasBitmap())
-        return;
     const TBitmap* bitmap = nullptr;
     try {
-        bitmap = &graphic->DrawingBitmap();
+        if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic);
+            holdUndecoded_ && jpeg && !jpeg->HasBitmap())
+            bitmap = &shown_;
+        else
+            shown_.Assign(bitmap = &graphic->DrawingBitmap());
     } catch (...) {
         // After this paint has ended: a modal box must not run inside it. Only the first request
         // fails; later paints get the empty bitmap, so the failure is reported once.

@@ -1,6 +1,7 @@
 // The view that shows a picture.
 #pragma once
 
+#include "pictures/Bitmap.h"
 #include "pictures/Picture.h"
 
 #include <QWidget>
@@ -22,9 +23,10 @@ public:
     // Takes the picture's size (with AutoSize) and repaints, as a change of the picture does; for
     // a graphic whose content was changed in place, which sends no change notice.
     void PictureChanged();
-    // While held, a JPEG picture whose pixels are not decoded yet is drawn as nothing instead of
-    // being decoded by the paint: the window keeps painting while it waits for that very decode
-    // elsewhere. Releasing repaints the view.
+    // While held, a JPEG picture whose pixels are not decoded yet is not decoded by the paint,
+    // which draws the picture shown before in its place: the window keeps painting, with the
+    // previous picture on screen, while it waits for that very decode elsewhere. Releasing
+    // repaints the view.
     void HoldUndecoded(bool hold);
 
 protected:
@@ -39,4 +41,7 @@ private:
     TPicture picture_;
     bool autoSize_ = false;
     bool holdUndecoded_ = false;
+    // The pixels of the last picture painted, sharing their storage, for a held view to draw
+    // until its new picture is decoded.
+    TBitmap shown_;
 };

@@ -59,4 +59,27 @@ TEST_F(ImageViewTest, ImageDrawsItsBitmapUnscaledFromTheTopLeft) {
     EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0));
 }
 
+// While the window waits for the next picture's decode, the view keeps the previous picture on
+// screen instead of going blank, and shows the new one once released.
+TEST_F(ImageViewTest, AHeldViewKeepsThePreviousPictureUntilTheNextIsDecoded) {
+    const testkit::TemporaryFolder folder;
+    TImage view(nullptr);
+    view.resize(8, 8);
+    auto red = BlackBitmap(8, 8);
+    red->SetPixelFormat(TPixelFormat::pf24bit);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            red->ScanLine(y)[3 * x + 2] = 200;
+    view.Picture().SetGraphic(std::move(red));
+    view.grab();
+    const std::string path = folder.File("grey.jpg");
+    testkit::WriteBytes(path, testkit::Cjpeg(testkit::TestImage(8, 8, 1, 1), "-grayscale"));
+    view.Picture().LoadFromFile(path);
+    view.HoldUndecoded(true);
+    EXPECT_EQ(view.grab().toImage().pixel(3, 3), qRgb(200, 0, 0));
+    view.HoldUndecoded(false);
+    const QRgb shown = view.grab().toImage().pixel(3, 3);
+    EXPECT_EQ(qRed(shown), qGreen(shown)) << "the new grey picture";
+}
+
 } // namespace
