@@ -68,6 +68,11 @@ PictureMemory::~PictureMemory() {
     FreeSpareBlocks();
 }
 
+bool PictureMemory::Fits(std::uint64_t bytes) {
+    const std::lock_guard lock(mutex_);
+    return bytes <= options_.budgetBytes - reserved_;
+}
+
 bool PictureMemory::TryReserve(std::uint64_t bytes) {
     const std::lock_guard lock(mutex_);
     if (bytes > options_.budgetBytes - reserved_)

@@ -43,6 +43,8 @@ public:
     // The budget. Whether `bytes` could be reserved if nothing else were: false for a decode that
     // can never run ahead.
     bool CouldEverHold(std::uint64_t bytes) const { return bytes <= options_.budgetBytes; }
+    // Whether `bytes` fit beside what is reserved now.
+    bool Fits(std::uint64_t bytes);
     // Reserves `bytes` and returns true when they fit beside what is reserved now; otherwise
     // reserves nothing and returns false.
     bool TryReserve(std::uint64_t bytes);

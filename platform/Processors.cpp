@@ -14,7 +14,7 @@ int UsableProcessorCount() {
     return count > 0 ? count : 1;
 }
 
-void YieldToOtherThreads(int steps) {
+void LowerThreadPriority(int steps) {
     // On Linux a thread is a task of its own: its nice value is set through its thread id.
     const id_t self = static_cast<id_t>(gettid());
     errno = 0;

@@ -9,4 +9,4 @@ int UsableProcessorCount();
 // (a nicer priority by `steps`, within what the system allows); for threads that work in the
 // background of a window, so that the window's own thread is never kept waiting behind them.
 // Does nothing where the system refuses.
-void YieldToOtherThreads(int steps);
+void LowerThreadPriority(int steps);

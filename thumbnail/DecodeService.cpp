@@ -7,39 +7,32 @@
 #include "platform/Processors.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
+#include <cassert>
 #include <exception>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 namespace {
 
-// How much nicer the workers run than the main thread: at 5 steps the kernel gives the main thread
-// about three times a worker's share of a contended processor.
+// How much lower the workers' priority is than the main thread's: at 5 nice steps the kernel
+// gives the main thread about three times a worker's share of a contended processor.
 constexpr int WorkerNiceSteps = 5;
 
-// While the main thread waits for a decode: when it first lets the window paint, and how often
-// after that.
-constexpr std::chrono::milliseconds FirstPaintAfter{100};
-constexpr std::chrono::milliseconds PaintEvery{10};
+// How many pictures for each worker a command's decodes made ahead may hold together: one being
+// decoded and one waiting for the main thread keep the worker busy while the main thread saves.
+constexpr int AheadPicturesPerWorker = 2;
 
-// How many of a command's pictures may wait for the main thread, decoded, for each worker.
-constexpr int ReadyAheadPerWorker = 2;
+// The outcome that leaves a picture's decode to the main thread.
+struct LeftToMainThread {};
 
-// Thrown on a worker to end a decode that is no longer wanted.
-struct Abandoned {};
-
-enum class JobState { Queued, Decoding, Ready, Failed, LeftToMainThread };
-
-// What decoding a file of this frame takes: its compressed bytes, its pixels at the size and
-// format the decoder gives them, libjpeg's coefficients of a progressive file (two bytes for
-// each of a component's samples, the most any sampling takes) and the thumbnail.
+// What decoding a file of this frame takes, in bytes: its compressed bytes, its pixels at the
+// size and format the decoder gives them, libjpeg's coefficients of a progressive file and the
+// thumbnail.
 std::uint64_t NeedOf(const JpegFrame& frame) {
     const std::uint64_t pixels = std::uint64_t(frame.width) * std::uint64_t(frame.height);
     const std::uint64_t pixelBytes = pixels * (frame.components == 1 ? 1 : 3);
-    const std::uint64_t coefficients = frame.progressive ? pixels * frame.components * 2 : 0;
-    return frame.fileBytes + pixelBytes + coefficients + KeptThumbnailBytes;
+    return frame.fileBytes + pixelBytes + frame.CoefficientBytes() + KeptThumbnailBytes;
 }
 
 // The time decoding a file of this frame takes, in units of a baseline pixel.
@@ -59,31 +52,31 @@ std::size_t CommandPick(std::span<const double> costs, int workers) {
     return 0;
 }
 
+// A picture split into bands of rows that several workers decode at once, and its thumbnail
+// drawn band by band.
+struct SplitDecode {
+    JpegBandedDecode decode;
+    ThumbnailInBands thumbnail;
+    int nextBand = 1; // the first goes to the worker that split it
+    int bandsEnded = 0;
+};
+
 struct DecodeService::Job {
     std::string path;
     int thumbnailWidth = 0;
     JpegDecodeOptions options;
-    // Asked for by the main thread, which waits for it: decodes from the main thread's bytes
-    // without counting against the budget. While the user browses it goes before every other
-    // job; in a command it takes its turn among the queued files, since the command ends with
-    // its last decode whichever file the main thread waits for meanwhile.
-    bool urgent = false;
-    JobState state = JobState::Queued;
-    std::uint64_t need = 0; // estimated from the frame header until the file is read
+    // The main thread waits for this picture, and gave its own bytes: it needs no budget.
+    bool waitedFor = false;
+    std::uint64_t need = 0; // what it reserves before it decodes ahead
     double cost = 0;
     std::uint64_t reserved = 0;
-    std::atomic<bool> abandoned = false;
-    // The bytes decoded, once read; the result's bytes, compared with what the main thread
-    // loaded.
+    std::atomic<bool> unwanted = false;
+    // The bytes decoded: the main thread's for a job it waits for, else read by the worker
+    // before the job is decoded, and compared with the main thread's before they are used.
     std::vector<std::uint8_t> bytes;
-    DecodedPicture result;
-    std::exception_ptr failure;
-    // An urgent job decoded in bands on several workers: the bands handed out and ended, and
-    // its thumbnail drawn band by band.
-    std::unique_ptr<JpegBandedDecode> split;
-    std::unique_ptr<StretchInBands> splitStretch;
-    int nextBand = 0;
-    int bandsEnded = 0;
+    // Set once, when the job moves to decoded_.
+    std::variant<std::monostate, LeftToMainThread, DecodedPicture, std::exception_ptr> outcome;
+    std::unique_ptr<SplitDecode> split;
 };
 
 int DecodeServiceOptions::DefaultWorkers() {
@@ -91,7 +84,8 @@ int DecodeServiceOptions::DefaultWorkers() {
 }
 
 DecodeService::DecodeService(JpegDecodeOptions decoding, DecodeServiceOptions options)
-    : decoding_(decoding), options_(std::move(options)), budget_(options_.budgetBytes) {
+    : decoding_(decoding), options_(std::move(options)), memory_(*options_.memory),
+      lastActivity_(std::chrono::steady_clock::now()) {
     try {
         for (int i = 0; i < options_.workers; ++i)
             workers_.emplace_back([this] { Work(); });
@@ -104,11 +98,13 @@ DecodeService::~DecodeService() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        for (const JobPtr& job : jobs_)
-            job->abandoned = true;
+        for (const JobPtr& job : decoding_)
+            job->unwanted = true;
     }
     changed_.notify_all();
     workers_.clear();
+    for (const JobPtr& job : decoded_)
+        memory_.Release(job->reserved);
 }
 
 void DecodeService::Prepare(const std::vector<std::string>& paths, int thumbnailWidth,
@@ -118,146 +114,177 @@ void DecodeService::Prepare(const std::vector<std::string>& paths, int thumbnail
     {
         std::lock_guard lock(mutex_);
         for (const std::string& path : paths) {
-            JobPtr job = Find(path);
-            if (!job || (job->urgent && job->state == JobState::Queued)) {
+            if (JobPtr job = Find(path)) {
+                named.push_back(job);
+            } else {
                 job = std::make_shared<Job>();
                 job->path = path;
                 job->thumbnailWidth = thumbnailWidth;
                 job->options = decoding_;
-                job->state = JobState::LeftToMainThread; // until surveyed below
                 fresh.push_back(job);
             }
-            named.push_back(job);
         }
     }
     // Reading the frame headers takes a few system calls a file; the lock is not held for them.
+    std::uint64_t largestNeed = 0;
     for (const JobPtr& job : fresh) {
         if (const auto frame = PeekJpegFrame(job->path)) {
             job->need = NeedOf(*frame);
             job->cost = CostOf(*frame);
-            job->state = JobState::Queued;
+            // A file that cannot even fit alone is decoded when the main thread asks for it.
+            if (memory_.CouldEverHold(job->need))
+                named.push_back(job);
         }
     }
-    {
-        std::lock_guard lock(mutex_);
-        plan_ = plan;
-        // Drop erases from jobs_, so it walks a copy of the list; a job being decoded stays
-        // until its decode ends.
-        for (const JobPtr& job : std::vector<JobPtr>(jobs_)) {
-            if (!job->urgent && std::ranges::find(named, job) == named.end())
-                Drop(job);
-        }
-        std::vector<JobPtr> jobs;
-        for (const JobPtr& job : jobs_) {
-            if (std::ranges::find(named, job) == named.end())
-                jobs.push_back(job);
-        }
-        jobs.insert(jobs.end(), named.begin(), named.end());
-        jobs_ = std::move(jobs);
+    std::lock_guard lock(mutex_);
+    lastActivity_ = std::chrono::steady_clock::now();
+    plan_ = plan;
+    for (const JobPtr& job : named)
+        largestNeed = std::max(largestNeed, job->need);
+    aheadLimit_ = largestNeed * AheadPicturesPerWorker * std::uint64_t(workers_.size());
+    const auto isNamed = [&named](const JobPtr& job) {
+        return std::ranges::find(named, job) != named.end();
+    };
+    for (const std::vector<JobPtr>* list : {&queued_, &decoding_, &decoded_}) {
+        // Forget changes the lists, so it walks a copy.
+        for (const JobPtr& job : std::vector<JobPtr>(*list))
+            if (!isNamed(job))
+                Forget(job);
     }
+    // The queue in the order named; those in the other lists keep their places there.
+    std::vector<JobPtr> queued;
+    for (const JobPtr& job : named)
+        if (std::ranges::find(decoding_, job) == decoding_.end() &&
+            std::ranges::find(decoded_, job) == decoded_.end())
+            queued.push_back(job);
+    queued_ = std::move(queued);
     changed_.notify_all();
 }
 
 DecodedPicture DecodeService::Decode(const std::string& path, std::span<const std::uint8_t> bytes,
                                      const JpegDecodeOptions& options, int thumbnailWidth,
                                      const std::function<void()>& whileWaiting) {
+    const auto decodeHere = [&] {
+        DecodedPicture decoded = DecodePicture(bytes, options, thumbnailWidth);
+        if (options_.decoded)
+            options_.decoded(path, DecodeRoad::MainThread);
+        return decoded;
+    };
     if (workers_.empty())
-        return DecodePicture(bytes, options, thumbnailWidth);
+        return decodeHere();
     std::unique_lock lock(mutex_);
-    JobPtr job = Find(path);
-    if (job && job->state == JobState::Decoding && !job->urgent)
-        WaitUntilDecoded(lock, job, whileWaiting);
-    const bool usable = job && (job->state == JobState::Ready || job->state == JobState::Failed) &&
-                        job->options == options && std::ranges::equal(job->bytes, bytes);
-    if (!usable) {
-        const double cost = job ? job->cost : 0;
-        if (job)
-            Drop(job);
+    // The window paints while it waits, and nothing it paints may ask for another decode.
+    assert(!inDecode_);
+    inDecode_ = true;
+    struct Leaving {
+        bool& inDecode;
+        ~Leaving() { inDecode = false; }
+    } leaving{inDecode_};
+    lastActivity_ = std::chrono::steady_clock::now();
+
+    JobPtr job = Usable(path, bytes, options);
+    if (!job) {
+        // Being decoded ahead: from the file, which is most likely what the main thread loaded.
+        const JobPtr ahead = Find(path);
+        if (ahead && std::ranges::find(decoding_, ahead) != decoding_.end()) {
+            WaitForOutcome(lock, ahead, whileWaiting);
+            job = Usable(path, bytes, options);
+        }
+    }
+    if (!job) {
         job = std::make_shared<Job>();
-        job->cost = cost;
         job->path = path;
         job->thumbnailWidth = thumbnailWidth;
         job->options = options;
-        job->urgent = true;
+        job->waitedFor = true;
         job->bytes.assign(bytes.begin(), bytes.end());
-        // While the user browses, what was prepared beside the last entry is of no use for a
-        // picture nobody prepared: the workers leave it for this one.
-        if (plan_ == PreparePlan::Neighbours) {
-            for (const JobPtr& other : jobs_)
-                other->abandoned = other->abandoned || other->state == JobState::Decoding;
+        // In a command the file takes its queued place; while the user browses it goes first,
+        // and what was prepared beside the last entry is of no use for a picture nobody
+        // prepared: the workers leave it for this one.
+        std::size_t place = 0;
+        if (const JobPtr queued = Find(path)) {
+            job->cost = queued->cost;
+            if (const auto at = std::ranges::find(queued_, queued);
+                at != queued_.end() && plan_ == PreparePlan::Command)
+                place = std::size_t(at - queued_.begin());
+            Forget(queued);
         }
-        jobs_.insert(jobs_.begin(), job);
+        if (plan_ == PreparePlan::Neighbours)
+            for (const JobPtr& other : decoding_)
+                other->unwanted = true;
+        queued_.insert(queued_.begin() + std::ptrdiff_t(std::min(place, queued_.size())), job);
         changed_.notify_all();
-        WaitUntilDecoded(lock, job, whileWaiting);
+        WaitForOutcome(lock, job, whileWaiting);
     }
 
-    if (job->state != JobState::Ready && job->state != JobState::Failed) {
-        // Only a service being stopped leaves an urgent job undecided.
-        Drop(job);
+    if (std::holds_alternative<LeftToMainThread>(job->outcome)) {
+        Forget(job);
         lock.unlock();
-        return DecodePicture(bytes, options, thumbnailWidth);
+        return decodeHere();
     }
-    const bool keep = plan_ == PreparePlan::Neighbours && !stopping_ &&
-                      (!job->urgent || budget_.TryReserve(job->result.pixels->PixelBytes()));
-    if (keep && job->urgent) {
-        job->reserved = job->result.pixels->PixelBytes();
-        job->urgent = false;
-    }
-    if (!keep) {
-        Drop(job);
-        // Its memory, and its place among the pictures ahead, may let a worker start another.
+    if (const auto* failure = std::get_if<std::exception_ptr>(&job->outcome)) {
+        const std::exception_ptr thrown = *failure;
+        Forget(job);
         changed_.notify_all();
+        std::rethrow_exception(thrown);
     }
-    if (job->state == JobState::Failed)
-        std::rethrow_exception(job->failure);
-
+    DecodedPicture& picture = std::get<DecodedPicture>(job->outcome);
+    // While the user browses, the picture stays for going back to it, counting against the
+    // budget now if the main thread waited for it.
+    const bool keep =
+        plan_ == PreparePlan::Neighbours &&
+        (job->reserved > 0 || (memory_.TryReserve(picture.pixels->PixelBytes()) &&
+                               (job->reserved = picture.pixels->PixelBytes(), true)));
     DecodedPicture taken;
     if (keep) {
         // Copies share the pixels' storage, so keeping them costs no memory while the main
         // thread holds them.
-        taken.pixels->Assign(job->result.pixels.get());
-        if (job->result.thumbnail) {
+        taken.pixels->Assign(picture.pixels.get());
+        if (picture.thumbnail) {
             taken.thumbnail = std::make_unique<TBitmap>();
-            taken.thumbnail->Assign(job->result.thumbnail.get());
+            taken.thumbnail->Assign(picture.thumbnail.get());
         }
+        // The most recently taken last: the least recently used goes first.
+        std::erase(decoded_, job);
+        decoded_.push_back(job);
     } else {
-        taken = std::move(job->result);
+        taken = std::move(picture);
+        Forget(job);
+        // Its memory, and its place among the pictures ahead, may let a worker start another.
+        changed_.notify_all();
     }
     if (taken.thumbnail && taken.thumbnail->Width() != thumbnailWidth)
         taken.thumbnail.reset();
     return taken;
 }
 
-std::uint64_t DecodeService::ReservedBytes() {
-    std::lock_guard lock(mutex_);
-    return budget_.Reserved();
-}
-
 void DecodeService::WaitUntilIdle() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
-        return workers_.empty() || std::ranges::none_of(jobs_, [this](const JobPtr& job) {
-                   return job->state == JobState::Decoding ||
-                          (job->state == JobState::Queued &&
-                           (job->urgent || (!FarAhead() && budget_.Fits(job->need))));
-               });
+        return workers_.empty() || (decoding_.empty() && !QueuedChoice());
     });
 }
 
-void DecodeService::WaitUntilDecoded(std::unique_lock<std::mutex>& lock, const JobPtr& job,
-                                     const std::function<void()>& whileWaiting) {
-    const auto decoded = [&] {
-        return job->state != JobState::Queued && job->state != JobState::Decoding;
-    };
-    // A wait shorter than FirstPaintAfter is over before anyone could see the window stand
-    // still, and painting meanwhile would only take a processor from the decode.
-    if (changed_.wait_for(lock, FirstPaintAfter, decoded))
+void DecodeService::WaitForOutcome(std::unique_lock<std::mutex>& lock, const JobPtr& job,
+                                   const std::function<void()>& whileWaiting) {
+    const auto ended = [&] { return job->outcome.index() != 0 || stopping_; };
+    if (changed_.wait_for(lock, options_.firstPaintAfter, ended))
         return;
-    do {
-        lock.unlock();
-        whileWaiting();
-        lock.lock();
-    } while (!changed_.wait_for(lock, PaintEvery, decoded));
+    try {
+        do {
+            lock.unlock();
+            whileWaiting();
+            lock.lock();
+        } while (!changed_.wait_for(lock, options_.paintEvery, ended));
+    } catch (...) {
+        if (!lock.owns_lock())
+            lock.lock();
+        // Nobody waits for it any more: it goes, or is abandoned while it decodes.
+        if (job->waitedFor)
+            Forget(job);
+        changed_.notify_all();
+        throw;
+    }
 }
 
 void DecodeService::Work() {
@@ -265,150 +292,132 @@ void DecodeService::Work() {
     // pictures it takes: whenever it wants a processor it gets one at once, and the workers fill
     // the rest, instead of all three sharing the cores alike and the main thread falling behind
     // the decodes it waits for.
-    YieldToOtherThreads(WorkerNiceSteps);
+    LowerThreadPriority(WorkerNiceSteps);
     std::unique_lock lock(mutex_);
     for (;;) {
         Task task;
-        changed_.wait(lock, [&] { return stopping_ || (task = NextTask()).job; });
+        const auto ready = [&] { return stopping_ || (task = NextTask()).job; };
+        // Pictures held wait for the main thread until the program has been idle a while.
+        bool woken = true;
+        if (decoded_.empty() && queued_.empty())
+            changed_.wait(lock, ready);
+        else
+            woken = changed_.wait_until(lock, lastActivity_ + options_.keepWhileIdle, ready);
         if (stopping_)
             return;
+        if (!woken) {
+            ForgetDecodedWhenIdle();
+            continue;
+        }
         lock.unlock();
         if (task.band >= 0)
             RunBand(task.job, task.band);
-        else if (!task.split || !RunSplit(task.job))
+        else if (!task.job->waitedFor || !RunSplit(task.job))
             Run(task.job);
         lock.lock();
     }
 }
 
-DecodeService::Task DecodeService::NextTask() {
-    for (const JobPtr& job : jobs_) {
-        if (job->split && job->nextBand < job->split->Bands())
-            return {job, job->nextBand++};
-    }
-    for (;;) {
-        const JobPtr choice = QueuedChoice();
-        if (!choice)
-            return {};
-        if (choice->urgent)
-            return Start(choice);
-        if (!budget_.CouldEverHold(choice->need)) {
-            choice->state = JobState::LeftToMainThread;
-            continue;
-        }
-        // The choice waits for memory to come back rather than let smaller files pass it, so
-        // that a costly file is never put off for ever; but memory comes back only as the main
-        // thread takes pictures, so the one it waits for, which needs none, goes first then.
-        if (FarAhead() || !budget_.TryReserve(choice->need)) {
-            const auto waited = std::ranges::find_if(jobs_, [](const JobPtr& job) {
-                return job->urgent && job->state == JobState::Queued;
-            });
-            return waited == jobs_.end() ? Task{} : Start(*waited);
-        }
-        choice->reserved = choice->need;
-        return Start(choice);
-    }
-}
-
-DecodeService::Task DecodeService::Start(const JobPtr& job) {
-    job->state = JobState::Decoding;
-    // Splitting a picture pays off only with other workers free to take its bands: one worker
-    // decoding every band pays for skipping rows and gains nothing.
-    const bool othersFree = std::ranges::none_of(jobs_, [&job](const JobPtr& other) {
-        return other != job && other->state == JobState::Decoding && !other->abandoned;
-    });
-    return {job, -1, job->urgent && othersFree};
-}
-
-bool DecodeService::FarAhead() const {
-    // A command's pictures wait until the main thread takes them, one after another, in its
-    // time: decoding far ahead of it gains nothing and holds their memory.
-    return plan_ == PreparePlan::Command && std::ranges::count_if(jobs_, [](const JobPtr& job) {
-                                                return job->state == JobState::Ready;
-                                            }) >= ReadyAheadPerWorker * options_.workers;
-}
-
-DecodeService::JobPtr DecodeService::QueuedChoice() const {
-    std::vector<JobPtr> queued;
-    std::vector<double> costs;
-    for (const JobPtr& job : jobs_) {
-        if (job->state == JobState::Queued) {
-            queued.push_back(job);
-            costs.push_back(job->cost);
-        }
-    }
-    if (queued.empty())
+DecodeService::JobPtr DecodeService::QueuedChoice() {
+    if (queued_.empty())
         return nullptr;
+    const auto waited = std::ranges::find_if(queued_, &Job::waitedFor);
+    if (plan_ == PreparePlan::Neighbours && waited != queued_.end())
+        return *waited;
+    std::vector<double> costs;
+    for (const JobPtr& job : queued_)
+        costs.push_back(job->cost);
     // Neighbours come most likely first.
-    return queued[plan_ == PreparePlan::Command ? CommandPick(costs, options_.workers) : 0];
+    const JobPtr& choice =
+        queued_[plan_ == PreparePlan::Command ? CommandPick(costs, int(workers_.size())) : 0];
+    if (choice->waitedFor)
+        return choice;
+    const bool withinAheadLimit =
+        plan_ == PreparePlan::Neighbours || HeldAhead() + choice->need <= aheadLimit_;
+    if (withinAheadLimit && memory_.Fits(choice->need))
+        return choice;
+    // The choice waits for memory to come back rather than let smaller files pass it, so that a
+    // costly file is never put off for ever; but memory comes back only as the main thread takes
+    // pictures, so the one it waits for, which needs none, goes first then.
+    return waited == queued_.end() ? nullptr : *waited;
+}
+
+DecodeService::Task DecodeService::NextTask() {
+    for (const JobPtr& job : decoding_) {
+        if (job->split && job->split->nextBand < job->split->decode.Bands())
+            return {job, job->split->nextBand++};
+    }
+    const JobPtr job = QueuedChoice();
+    if (!job)
+        return {};
+    if (!job->waitedFor) {
+        if (!memory_.TryReserve(job->need))
+            return {};
+        job->reserved = job->need;
+    }
+    std::erase(queued_, job);
+    decoding_.push_back(job);
+    return {job};
 }
 
 void DecodeService::Run(const JobPtr& job) {
-    DecodedPicture result;
-    std::exception_ptr failure;
-    bool decoded = false;
-    bool read = job->urgent;
-    // An urgent job's bytes are the main thread's, set before it was queued and never changed;
-    // a job decoded ahead reads its own, which the main thread sees once it is done.
-    std::vector<std::uint8_t> ownBytes;
+    const auto stillWanted = [&job] { return !job->unwanted.load(); };
+    std::variant<LeftToMainThread, DecodedPicture, std::exception_ptr> outcome;
     try {
-        if (!job->urgent) {
-            ownBytes = ReadFileContents(job->path);
-            read = true;
-        }
-        result = DecodeJob(*job, job->urgent ? job->bytes : ownBytes);
-        decoded = true;
-    } catch (const Abandoned&) {
+        // A job the main thread waits for decodes its bytes, set before it was queued and never
+        // changed; a job decoded ahead reads its own, which the main thread sees once it is done.
+        if (!job->waitedFor)
+            job->bytes = ReadFileContents(job->path);
+        outcome = DecodePicture(job->bytes, job->options, job->thumbnailWidth, stillWanted);
     } catch (const JpegDecodeStopped&) {
-    } catch (const EOutOfResources&) {
-        // Memory that was short at this moment; the main thread meets its own answer.
-        if (job->urgent)
-            failure = std::current_exception();
-    } catch (const EOutOfMemory&) {
-        if (job->urgent)
-            failure = std::current_exception();
-    } catch (const Exception&) {
-        // The same bytes fail the same way wherever they are decoded.
-        if (read)
-            failure = std::current_exception();
+        // No longer wanted: End lets it go.
+    } catch (const Exception& failure) {
+        // The same bytes fail the same way wherever they are decoded, but for memory that was
+        // short at this moment ahead: the main thread meets its own answer to that.
+        const bool memory = dynamic_cast<const EOutOfMemory*>(&failure) ||
+                            dynamic_cast<const EOutOfResources*>(&failure);
+        if (job->waitedFor || (!memory && !job->bytes.empty()))
+            outcome = std::current_exception();
     } catch (...) {
-        if (job->urgent)
-            failure = std::current_exception();
+        if (job->waitedFor)
+            outcome = std::current_exception();
     }
-    if (options_.afterDecode && !job->urgent) {
-        try {
-            options_.afterDecode(job->path);
-        } catch (...) {
-        }
-    }
+    if (options_.decoded)
+        options_.decoded(job->path, job->waitedFor ? DecodeRoad::Waited : DecodeRoad::Ahead);
     {
         std::lock_guard lock(mutex_);
-        if (!job->urgent)
-            job->bytes = std::move(ownBytes);
-        End(job, std::move(result), failure, decoded);
+        std::visit([&](auto& result) { End(job, std::move(result)); }, outcome);
     }
     changed_.notify_all();
 }
 
 bool DecodeService::RunSplit(const JobPtr& job) {
-    std::unique_ptr<JpegBandedDecode> split;
-    std::unique_ptr<StretchInBands> stretch;
+    std::unique_ptr<SplitDecode> split;
+    {
+        std::lock_guard lock(mutex_);
+        // Splitting a picture pays off only with other workers free to take its bands: one
+        // worker decoding every band pays for skipping rows and gains nothing.
+        const bool othersBusy = std::ranges::any_of(decoding_, [&job](const JobPtr& other) {
+            return other != job && !other->unwanted;
+        });
+        if (othersBusy || workers_.size() < 2)
+            return false;
+    }
     try {
-        if (options_.workers > 1)
-            split = std::make_unique<JpegBandedDecode>(job->bytes, job->options, options_.workers);
-        if (split && split->Bands() >= 2)
-            stretch = std::make_unique<StretchInBands>(split->Pixels(), job->thumbnailWidth,
-                                                       split->BandStarts());
+        JpegBandedDecode decode(job->bytes, job->options, int(workers_.size()));
+        if (decode.Bands() < 2)
+            return false;
+        const TBitmap& pixels = decode.Pixels();
+        std::vector<int> starts = decode.BandStarts();
+        split = std::unique_ptr<SplitDecode>(new SplitDecode{
+            std::move(decode), ThumbnailInBands(pixels, job->thumbnailWidth, std::move(starts))});
     } catch (...) {
         // The whole decode meets the same failure where it always did.
-    }
-    if (!stretch)
         return false;
+    }
     {
         std::lock_guard lock(mutex_);
         job->split = std::move(split);
-        job->splitStretch = std::move(stretch);
-        job->nextBand = 1;
     }
     changed_.notify_all();
     RunBand(job, 0);
@@ -416,78 +425,102 @@ bool DecodeService::RunSplit(const JobPtr& job) {
 }
 
 void DecodeService::RunBand(const JobPtr& job, int band) {
-    job->split->DecodeBand(band);
-    if (job->split->BandClean(band))
-        job->splitStretch->BandDecoded(band);
+    SplitDecode& split = *job->split;
+    split.decode.DecodeBand(band);
+    if (split.decode.BandClean(band))
+        split.thumbnail.BandDecoded(band);
     {
         std::lock_guard lock(mutex_);
-        if (++job->bandsEnded < job->split->Bands())
+        if (++split.bandsEnded < split.decode.Bands())
             return;
     }
     // Every band has ended, this one last: the picture is whole.
-    DecodedPicture result;
-    std::exception_ptr failure;
+    std::variant<DecodedPicture, std::exception_ptr> outcome;
     try {
-        job->split->Finish(*result.pixels);
+        DecodedPicture picture;
+        split.decode.Finish(*picture.pixels);
         // A band that met damaged data drew no share of the thumbnail, and the picture was
         // decoded again whole.
-        result.thumbnail = job->splitStretch->Take();
-        if (!result.thumbnail)
-            result.thumbnail = StretchWhileDecoding::Of(*result.pixels, job->thumbnailWidth);
+        picture.thumbnail = split.thumbnail.Take();
+        if (!picture.thumbnail)
+            picture.thumbnail = ThumbnailOfDecoded(*picture.pixels, job->thumbnailWidth);
+        outcome = std::move(picture);
     } catch (...) {
-        failure = std::current_exception();
+        outcome = std::current_exception();
     }
+    if (options_.decoded)
+        options_.decoded(job->path, DecodeRoad::Split);
     {
         std::lock_guard lock(mutex_);
-        job->splitStretch.reset();
         job->split.reset();
-        End(job, std::move(result), failure, !failure);
+        std::visit([&](auto& result) { End(job, std::move(result)); }, outcome);
     }
     changed_.notify_all();
 }
 
-void DecodeService::End(const JobPtr& job, DecodedPicture result, std::exception_ptr failure,
-                        bool decoded) {
-    job->result = std::move(result);
-    job->failure = failure;
-    job->state = decoded   ? JobState::Ready
-                 : failure ? JobState::Failed
-                           : JobState::LeftToMainThread;
-    if (job->abandoned && !job->urgent)
-        Drop(job);
+template <typename Outcome> void DecodeService::End(const JobPtr& job, Outcome outcome) {
+    std::erase(decoding_, job);
+    job->outcome = std::move(outcome);
+    // Only a picture holds memory while it waits for the main thread.
+    if (!std::holds_alternative<DecodedPicture>(job->outcome))
+        memory_.Release(std::exchange(job->reserved, 0));
+    lastActivity_ = std::chrono::steady_clock::now();
+    if (job->unwanted) {
+        memory_.Release(std::exchange(job->reserved, 0));
+        return;
+    }
+    decoded_.push_back(job);
 }
 
-DecodedPicture DecodeService::DecodeJob(Job& job, std::span<const std::uint8_t> bytes) {
-    const auto checkWanted = [&job] {
-        if (job.abandoned)
-            throw Abandoned();
-    };
-    StretchWhileDecoding stretch(job.thumbnailWidth);
-    JpegDecodeSteps steps = stretch.Steps();
-    steps.beforePixels = checkWanted;
-    steps.stillWanted = [&job] { return !job.abandoned; };
-    steps.rowsDecoded = [&, stretchRows = std::move(steps.rowsDecoded)](const TBitmap& pixels,
-                                                                        int rows) {
-        checkWanted();
-        stretchRows(pixels, rows);
-    };
-    checkWanted();
-    DecodedPicture decoded;
-    DecodeJpeg(bytes, job.options, *decoded.pixels, steps);
-    decoded.thumbnail = stretch.Take();
-    return decoded;
+void DecodeService::Forget(const JobPtr& job) {
+    job->unwanted = true;
+    // One being decoded goes once its decode has ended (End).
+    if (std::ranges::find(decoding_, job) != decoding_.end())
+        return;
+    memory_.Release(std::exchange(job->reserved, 0));
+    std::erase(queued_, job);
+    std::erase(decoded_, job);
 }
 
-void DecodeService::Drop(const JobPtr& job) {
-    job->abandoned = true;
-    if (job->state == JobState::Decoding)
-        return; // Run drops it once its decode has ended
-    budget_.Release(std::exchange(job->reserved, 0));
-    std::erase(jobs_, job);
+DecodeService::JobPtr DecodeService::Usable(const std::string& path,
+                                            std::span<const std::uint8_t> bytes,
+                                            const JpegDecodeOptions& options) const {
+    const auto found = std::ranges::find_if(decoded_, [&](const JobPtr& job) {
+        return job->path == path && job->options == options && std::ranges::equal(job->bytes, bytes);
+    });
+    return found == decoded_.end() ? nullptr : *found;
 }
 
 DecodeService::JobPtr DecodeService::Find(const std::string& path) const {
-    const auto found = std::ranges::find_if(
-        jobs_, [&path](const JobPtr& job) { return job->path == path && !job->abandoned; });
-    return found == jobs_.end() ? nullptr : *found;
+    for (const std::vector<JobPtr>* list : {&queued_, &decoding_, &decoded_}) {
+        const auto found = std::ranges::find_if(
+            *list, [&path](const JobPtr& job) { return job->path == path && !job->unwanted; });
+        if (found != list->end())
+            return *found;
+    }
+    return nullptr;
+}
+
+std::uint64_t DecodeService::HeldAhead() const {
+    std::uint64_t held = 0;
+    for (const std::vector<JobPtr>* list : {&decoding_, &decoded_})
+        for (const JobPtr& job : *list)
+            held += job->reserved;
+    return held;
+}
+
+void DecodeService::ForgetDecodedWhenIdle() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastActivity_ < options_.keepWhileIdle)
+        return;
+    if (inDecode_ || !decoding_.empty()) {
+        // Not idle: a long decode goes on. Asked again a while after.
+        lastActivity_ = now;
+        return;
+    }
+    for (const JobPtr& job : std::vector<JobPtr>(decoded_))
+        Forget(job);
+    queued_.clear();
+    // Pictures freed here go to the kept blocks, which are of no use to an idle program either.
+    PictureMemory::Shared().FreeSpareBlocks();
 }
