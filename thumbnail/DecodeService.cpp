@@ -81,7 +81,7 @@ struct DecodeService::Job {
     // An urgent job decoded in bands on several workers: the bands handed out and ended, and
     // its thumbnail drawn band by band.
     std::unique_ptr<JpegBandedDecode> split;
-    std::unique_ptr<StretchInBands> splitStretch;
+    std::unique_ptr<ThumbnailInBands> splitStretch;
     int nextBand = 0;
     int bandsEnded = 0;
 };
@@ -392,13 +392,13 @@ void DecodeService::Run(const JobPtr& job) {
 
 bool DecodeService::RunSplit(const JobPtr& job) {
     std::unique_ptr<JpegBandedDecode> split;
-    std::unique_ptr<StretchInBands> stretch;
+    std::unique_ptr<ThumbnailInBands> stretch;
     try {
         if (options_.workers > 1)
             split = std::make_unique<JpegBandedDecode>(job->bytes, job->options, options_.workers);
         if (split && split->Bands() >= 2)
-            stretch = std::make_unique<StretchInBands>(split->Pixels(), job->thumbnailWidth,
-                                                       split->BandStarts());
+            stretch = std::make_unique<ThumbnailInBands>(split->Pixels(), job->thumbnailWidth,
+                                                         split->BandStarts());
     } catch (...) {
         // The whole decode meets the same failure where it always did.
     }
@@ -433,7 +433,7 @@ void DecodeService::RunBand(const JobPtr& job, int band) {
         // decoded again whole.
         result.thumbnail = job->splitStretch->Take();
         if (!result.thumbnail)
-            result.thumbnail = StretchWhileDecoding::Of(*result.pixels, job->thumbnailWidth);
+            result.thumbnail = ThumbnailOfDecoded(*result.pixels, job->thumbnailWidth);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -462,7 +462,7 @@ DecodedPicture DecodeService::DecodeJob(Job& job, std::span<const std::uint8_t> 
         if (job.abandoned)
             throw Abandoned();
     };
-    StretchWhileDecoding stretch(job.thumbnailWidth);
+    ThumbnailWhileDecoding stretch(job.thumbnailWidth);
     JpegDecodeSteps steps = stretch.Steps();
     steps.beforePixels = checkWanted;
     steps.stillWanted = [&job] { return !job.abandoned; };

@@ -83,7 +83,7 @@ public:
     void Prepare(const std::vector<std::string>& paths, int thumbnailWidth, PreparePlan plan);
 
     // The picture of `bytes`, which the main thread loaded from `path`, decoded with `options`,
-    // and its thumbnail `thumbnailWidth` wide as StretchWhileDecoding makes it: the pixels a
+    // and its thumbnail `thumbnailWidth` wide as ThumbnailWhileDecoding makes it: the pixels a
     // worker decoded from the very same bytes, or else those decoded now. While it waits for a
     // worker longer than 100 ms, calls `whileWaiting` then and about every 10 ms after. Throws what
     // DecodeJpeg throws for these bytes, and whatever `whileWaiting` throws.
