@@ -2,7 +2,6 @@
 
 #include "pictures/BmpCodec.h"
 #include "pictures/FileContents.h"
-#include "pictures/JPEGImage.h"
 #include "pictures/PictureMemory.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -294,14 +293,8 @@ void TBitmap::Assign(const TGraphic* source) {
         raster_ = std::make_shared<Raster>();
         return;
     }
-    if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
+    if (const TBitmap* bitmap = source->BitmapForAssign()) {
         raster_ = bitmap->raster_;
-        return;
-    }
-    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(source)) {
-        // Handing over the pixels may decode them first, which changes only the picture's cache
-        // of its own pixels; every graphic is made non-const, so the cast is sound.
-        raster_ = const_cast<TJPEGImage*>(jpeg)->Bitmap().raster_;
         return;
     }
     throw EConvertError::CannotAssign(source->ClassName(), ClassName());

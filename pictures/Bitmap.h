@@ -74,10 +74,10 @@ public:
     // indices past its end, so that no pixel reads outside the table.
     std::array<TPaletteEntry, 256> ColourTable() const;
 
-    // Copies size, format, palette and pixels; copies share pixel storage until one changes.
-    // A JPEG picture source hands over its decoded bitmap, decoding first when it has none (and
-    // throwing what decoding throws). Null empties the bitmap; any other graphic throws
-    // EConvertError.
+    // Copies size, format, palette and pixels of the source's BitmapForAssign(); copies share
+    // pixel storage until one changes. A JPEG picture source hands over its decoded bitmap,
+    // decoding first when it has none (and throwing what decoding throws). Null empties the
+    // bitmap; a graphic with no bitmap to assign throws EConvertError.
     void Assign(const TGraphic* source) override;
 
     // Uncompressed Windows bitmaps of 8, 24 or 32 bits per pixel; other content throws
@@ -89,6 +89,7 @@ public:
     // EInvalidGraphic and writes nothing.
     void SaveToFile(const std::string& path) override;
     const TBitmap& DrawingBitmap() override { return *this; }
+    const TBitmap* BitmapForAssign() const override { return this; }
 
 private:
     struct Raster;

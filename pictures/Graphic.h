@@ -34,6 +34,12 @@ public:
     // bitmap without an error.
     virtual const TBitmap& DrawingBitmap() = 0;
 
+    // The pixels a bitmap takes when it is assigned this graphic, or null for a graphic whose
+    // content a bitmap cannot take. A JPEG picture hands over its decoded bitmap, decoding first
+    // when it has none (and throwing what decoding throws): that changes only its own cache of the
+    // pixels its data and settings decide, so the call is const.
+    virtual const TBitmap* BitmapForAssign() const { return nullptr; }
+
 protected:
     TGraphic() = default;
 };

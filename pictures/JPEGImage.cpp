@@ -35,6 +35,12 @@ JpegDecodeOptions OptionsFor(const DecodeKey& key) {
     return options;
 }
 
+// Decodes on the calling thread.
+void DecodeHere(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
+                TBitmap& pixels) {
+    DecodeJpeg(bytes, options, pixels);
+}
+
 } // namespace
 
 struct TJPEGData::DecodedPixels {
@@ -140,11 +146,18 @@ const TBitmap& TJPEGImage::DrawingBitmap() {
 }
 
 const TBitmap& TJPEGImage::Bitmap() {
-    return Bitmap([](std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
-                     TBitmap& pixels) { DecodeJpeg(bytes, options, pixels); });
+    return DecodedBitmap(DecodeHere);
 }
 
 const TBitmap& TJPEGImage::Bitmap(const Decoder& decoder) {
+    return DecodedBitmap(decoder);
+}
+
+const TBitmap* TJPEGImage::BitmapForAssign() const {
+    return &DecodedBitmap(DecodeHere);
+}
+
+const TBitmap& TJPEGImage::DecodedBitmap(const Decoder& decoder) const {
     if (!state_->bitmap) {
         // The empty bitmap stays when decoding fails, so that the failure is reported once.
         state_->bitmap = std::make_unique<TBitmap>();

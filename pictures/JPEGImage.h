@@ -82,6 +82,8 @@ public:
     // As Bitmap(), except that data which already failed to decode for another picture sharing it
     // gives the empty bitmap without an error: that failure was reported where it happened.
     const TBitmap& DrawingBitmap() override;
+    // The decoded bitmap, as Bitmap() gives it.
+    const TBitmap* BitmapForAssign() const override;
 
     // What makes the pixels of compressed data: DecodeJpeg, or anything that gives what it gives
     // for the same bytes and options (pixels decoded elsewhere, say), throwing what it throws.
@@ -126,6 +128,7 @@ private:
     void Load(std::vector<std::uint8_t> bytes, std::string sourcePath);
     bool FailedBefore() const;
     void Decode(TBitmap& target, const Decoder& decoder) const;
+    const TBitmap& DecodedBitmap(const Decoder& decoder) const;
 
     std::unique_ptr<State> state_;
 };

@@ -35,8 +35,8 @@ std::unique_ptr<TBitmap> ThumbnailOf(const TBitmap& picture, int width) {
 // Decodes `picture` through `decode` unless its pixels are at hand, keeping the thumbnail of
 // `widthText` made while they were written with them. Throws what the decode throws, just where
 // the rendering's first use of the pixels would have.
-void DecodeStretching(TJPEGImage& picture, const std::string& widthText,
-                      const PictureDecode& decode) {
+void DecodeKeepingThumbnail(TJPEGImage& picture, const std::string& widthText,
+                            const PictureDecode& decode) {
     if (picture.HasBitmap())
         return;
     // The rendering reports a text that is no integer once the picture is decoded, as it always
@@ -56,7 +56,7 @@ void DecodeStretching(TJPEGImage& picture, const std::string& widthText,
 
 // StretchBitmap, or the thumbnail kept with the source's pixels when it was drawn from those very
 // pixels at the same size and format; a rendering's own stretch is kept for the next one.
-void StretchOrReuse(TBitmap& target, const TBitmap& source, const TJPEGImage& picture) {
+void StretchUnlessKept(TBitmap& target, const TBitmap& source, const TJPEGImage& picture) {
     const TBitmap* kept = picture.KeptThumbnailOf(source);
     if (kept && kept->Width() == target.Width() && kept->Height() == target.Height() &&
         kept->PixelFormat() == target.PixelFormat()) {
@@ -72,7 +72,7 @@ void StretchOrReuse(TBitmap& target, const TBitmap& source, const TJPEGImage& pi
 
 DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
                              int thumbnailWidth) {
-    StretchWhileDecoding stretch(thumbnailWidth);
+    ThumbnailWhileDecoding stretch(thumbnailWidth);
     DecodedPicture decoded;
     DecodeJpeg(bytes, options, *decoded.pixels, stretch.Steps());
     decoded.thumbnail = stretch.Take();
@@ -87,35 +87,40 @@ void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
     TJPEGImage thumbnailPicture;
 
     sourceCopy.Assign(fullSizeView.Graphic());
-    DecodeStretching(sourceCopy, widthText, decode);
+    DecodeKeepingThumbnail(sourceCopy, widthText, decode);
     source.Assign(&sourceCopy);
     const ThumbnailDimensions size =
         ThumbnailSizeFor(fullSizeView.Width(), fullSizeView.Height(), widthText);
     target.SetWidth(size.width);
     target.SetHeight(size.height);
-    StretchOrReuse(target, source, sourceCopy);
+    StretchUnlessKept(target, source, sourceCopy);
 
     // The thumbnail view's graphic is touched only here, after everything that can fail.
     thumbnailPicture.Assign(&target);
     thumbnailGraphic.Assign(&thumbnailPicture);
 }
 
-StretchWhileDecoding::StretchWhileDecoding(int width) : width_(width) {}
+ThumbnailWhileDecoding::ThumbnailWhileDecoding(int width) : width_(width) {}
 
-StretchWhileDecoding::~StretchWhileDecoding() = default;
+ThumbnailWhileDecoding::~ThumbnailWhileDecoding() = default;
 
-std::unique_ptr<TBitmap> StretchWhileDecoding::Of(const TBitmap& pixels, int width) noexcept {
-    StretchWhileDecoding stretch(width);
-    stretch.RowsDecoded(pixels, pixels.Height());
-    return stretch.Take();
+std::unique_ptr<TBitmap> ThumbnailOfDecoded(const TBitmap& pixels, int width) noexcept {
+    try {
+        std::unique_ptr<TBitmap> thumbnail = ThumbnailOf(pixels, width);
+        if (thumbnail)
+            StretchBitmap(*thumbnail, pixels);
+        return thumbnail;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
-void StretchWhileDecoding::RowsDecoded(const TBitmap& pixels, int rows) noexcept {
+void ThumbnailWhileDecoding::RowsDecoded(const TBitmap& pixels, int rows) noexcept {
     try {
         if (!std::exchange(started_, true)) {
             thumbnail_ = ThumbnailOf(pixels, width_);
             if (thumbnail_)
-                stretch_ = std::make_unique<StretchInSteps>(*thumbnail_, pixels);
+                stretch_ = std::make_unique<StretchAsRowsArrive>(*thumbnail_, pixels);
         }
         if (!stretch_)
             return;
@@ -128,21 +133,21 @@ void StretchWhileDecoding::RowsDecoded(const TBitmap& pixels, int rows) noexcept
     }
 }
 
-JpegDecodeSteps StretchWhileDecoding::Steps() {
+JpegDecodeSteps ThumbnailWhileDecoding::Steps() {
     JpegDecodeSteps steps;
     steps.rowsDecoded = [this](const TBitmap& pixels, int rows) { RowsDecoded(pixels, rows); };
     return steps;
 }
 
-std::unique_ptr<TBitmap> StretchWhileDecoding::Take() noexcept {
+std::unique_ptr<TBitmap> ThumbnailWhileDecoding::Take() noexcept {
     stretch_.reset();
     if (!complete_)
         thumbnail_.reset();
     return std::move(thumbnail_);
 }
 
-StretchInBands::StretchInBands(const TBitmap& pixels, int width,
-                               std::vector<int> bandStarts) noexcept
+ThumbnailInBands::ThumbnailInBands(const TBitmap& pixels, int width,
+                                   std::vector<int> bandStarts) noexcept
     : pixels_(pixels), starts_(std::move(bandStarts)) {
     try {
         const std::size_t bands = starts_.size() - 1;
@@ -161,18 +166,18 @@ StretchInBands::StretchInBands(const TBitmap& pixels, int width,
     }
 }
 
-StretchInBands::~StretchInBands() = default;
+ThumbnailInBands::~ThumbnailInBands() = default;
 
-bool StretchInBands::WithinBand(int band, int first, int end) const {
+bool ThumbnailInBands::WithinBand(int band, int first, int end) const {
     return first >= starts_[std::size_t(band)] && end <= starts_[std::size_t(band) + 1];
 }
 
-void StretchInBands::BandDecoded(int band) noexcept {
+void ThumbnailInBands::BandDecoded(int band) noexcept {
     if (parts_.empty())
         return;
     std::vector<int>& rows = rows_[std::size_t(band)];
     try {
-        StretchBitmapRows(*parts_[std::size_t(band)], pixels_, [&](int row, int first, int end) {
+        StretchChosenRows(*parts_[std::size_t(band)], pixels_, [&](int row, int first, int end) {
             if (!WithinBand(band, first, end))
                 return false;
             rows.push_back(row);
@@ -184,7 +189,7 @@ void StretchInBands::BandDecoded(int band) noexcept {
     }
 }
 
-std::unique_ptr<TBitmap> StretchInBands::Take() noexcept {
+std::unique_ptr<TBitmap> ThumbnailInBands::Take() noexcept {
     if (parts_.empty() || std::ranges::find(drawn_, 0) != drawn_.end())
         return nullptr;
     try {
@@ -197,7 +202,7 @@ std::unique_ptr<TBitmap> StretchInBands::Take() noexcept {
                             thumbnail.RowBytes());
         }
         const int bands = int(parts_.size());
-        StretchBitmapRows(thumbnail, pixels_, [&](int, int first, int end) {
+        StretchChosenRows(thumbnail, pixels_, [&](int, int first, int end) {
             for (int band = 0; band < bands; ++band) {
                 if (WithinBand(band, first, end))
                     return false;

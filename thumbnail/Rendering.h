@@ -28,7 +28,7 @@ using PictureDecode = std::function<DecodedPicture(
     const TJPEGData& data, const JpegDecodeOptions& options, int thumbnailWidth)>;
 
 // Decodes on the calling thread, stretching the rows into the thumbnail while they are fresh
-// (StretchWhileDecoding).
+// (ThumbnailWhileDecoding).
 DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
                              int thumbnailWidth);
 inline DecodedPicture DecodePictureHere(const TJPEGData& data, const JpegDecodeOptions& options,
@@ -56,26 +56,29 @@ void RenderThumbnail(const TPicture& fullSizeView, TGraphic& thumbnailGraphic,
                      const std::string& widthText, const PictureDecode& decode = DecodePictureHere);
 
 // The largest thumbnail, in bytes of pixels, that a rendering keeps with its source's pixels for
-// the next rendering of them, and the largest that StretchWhileDecoding makes.
+// the next rendering of them, and the largest that ThumbnailWhileDecoding makes.
 inline constexpr std::uint64_t KeptThumbnailBytes = std::uint64_t{4} << 20;
 
-class StretchInSteps;
+// The thumbnail a rendering draws ahead and keeps with the pixels: ThumbnailWhileDecoding beside
+// DecodeJpeg on one thread, ThumbnailInBands beside a JpegBandedDecode, ThumbnailOfDecoded after.
+// Each draws rows while they are fresh, and makes nothing for a width or a picture the rendering
+// refuses, for a thumbnail over KeptThumbnailBytes, or when its memory cannot be had; the decode
+// goes on either way.
 
-// The thumbnail `width` wide that a rendering makes of a picture, drawn band by band while
-// DecodeJpeg writes the picture's rows (JpegDecodeSteps::rowsDecoded), so that each row is read
-// while it is fresh. Makes nothing for a width or a picture that the rendering refuses, for a
-// thumbnail over KeptThumbnailBytes, or when its memory cannot be had; the decode goes on either
-// way.
-class StretchWhileDecoding {
+// The thumbnail that ThumbnailWhileDecoding of `width` makes, drawn at once from `pixels` decoded
+// otherwise; null when it makes none.
+std::unique_ptr<TBitmap> ThumbnailOfDecoded(const TBitmap& pixels, int width) noexcept;
+
+class StretchAsRowsArrive;
+
+// The thumbnail drawn band by band while DecodeJpeg writes the picture's rows
+// (JpegDecodeSteps::rowsDecoded).
+class ThumbnailWhileDecoding {
 public:
-    // The thumbnail that a StretchWhileDecoding of `width` makes of `pixels` decoded otherwise,
-    // drawn at once.
-    static std::unique_ptr<TBitmap> Of(const TBitmap& pixels, int width) noexcept;
-
-    explicit StretchWhileDecoding(int width);
-    ~StretchWhileDecoding();
-    StretchWhileDecoding(const StretchWhileDecoding&) = delete;
-    StretchWhileDecoding& operator=(const StretchWhileDecoding&) = delete;
+    explicit ThumbnailWhileDecoding(int width);
+    ~ThumbnailWhileDecoding();
+    ThumbnailWhileDecoding(const ThumbnailWhileDecoding&) = delete;
+    ThumbnailWhileDecoding& operator=(const ThumbnailWhileDecoding&) = delete;
 
     // The steps to give the one decode of the picture; they refer to this object. Their
     // rowsDecoded never throws.
@@ -93,23 +96,23 @@ private:
     bool started_ = false;
     // Null once the thumbnail is refused or its stretch failed.
     std::unique_ptr<TBitmap> thumbnail_;
-    std::unique_ptr<StretchInSteps> stretch_;
+    std::unique_ptr<StretchAsRowsArrive> stretch_;
     bool complete_ = false;
 };
 
-// The thumbnail StretchWhileDecoding makes, drawn from a picture that several threads decode at
-// once, each a band of its rows (JpegBandedDecode): each band's share of the thumbnail is drawn
-// into a bitmap of its own by the thread that decoded the band, as soon as it has, and the rows
-// that read two bands are drawn at the end.
-class StretchInBands {
+// The thumbnail ThumbnailWhileDecoding makes, drawn from a picture that several threads decode at
+// once, each a band of its rows (JpegBandedDecode, in the decode service): each band's share of
+// the thumbnail is drawn into a bitmap of its own by the thread that decoded the band, as soon as
+// it has, and the rows that read two bands are drawn at the end.
+class ThumbnailInBands {
 public:
     // `pixels` has the picture's size and format and stays the same bitmap; `bandStarts` holds
     // the first row of each band and the picture's height last. Makes nothing for a width or a
     // picture that the rendering refuses, or when its memory cannot be had.
-    StretchInBands(const TBitmap& pixels, int width, std::vector<int> bandStarts) noexcept;
-    ~StretchInBands();
-    StretchInBands(const StretchInBands&) = delete;
-    StretchInBands& operator=(const StretchInBands&) = delete;
+    ThumbnailInBands(const TBitmap& pixels, int width, std::vector<int> bandStarts) noexcept;
+    ~ThumbnailInBands();
+    ThumbnailInBands(const ThumbnailInBands&) = delete;
+    ThumbnailInBands& operator=(const ThumbnailInBands&) = delete;
 
     // Draws the band's share once its rows of `pixels` hold their final values. Different bands
     // may be drawn on different threads at once, each band once.

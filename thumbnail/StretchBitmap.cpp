@@ -333,14 +333,14 @@ std::unique_ptr<RowDrawer> MakeDrawer(TBitmap& target, const TBitmap& source,
 
 } // namespace
 
-struct StretchInSteps::Plan {
+struct StretchAsRowsArrive::Plan {
     AxisWeights across;
     AxisWeights down;
     std::unique_ptr<RowDrawer> drawer;
     int nextRow = 0; // the first target row not drawn yet
 };
 
-StretchInSteps::StretchInSteps(TBitmap& target, const TBitmap& source) {
+StretchAsRowsArrive::StretchAsRowsArrive(TBitmap& target, const TBitmap& source) {
     if (target.Empty() || source.Empty())
         return;
     try {
@@ -355,9 +355,9 @@ StretchInSteps::StretchInSteps(TBitmap& target, const TBitmap& source) {
     }
 }
 
-StretchInSteps::~StretchInSteps() = default;
+StretchAsRowsArrive::~StretchAsRowsArrive() = default;
 
-void StretchInSteps::Draw(int sourceRows) {
+void StretchAsRowsArrive::Draw(int sourceRows) {
     if (!plan_)
         return;
     const AxisWeights& down = plan_->down;
@@ -375,7 +375,7 @@ void StretchInSteps::Draw(int sourceRows) {
     }
 }
 
-void StretchBitmapRows(TBitmap& target, const TBitmap& source,
+void StretchChosenRows(TBitmap& target, const TBitmap& source,
                        const std::function<bool(int row, int first, int end)>& draws) {
     if (target.Empty() || source.Empty())
         return;
@@ -401,5 +401,5 @@ void StretchBitmapRows(TBitmap& target, const TBitmap& source,
 }
 
 void StretchBitmap(TBitmap& target, const TBitmap& source) {
-    StretchInSteps(target, source).Draw(source.Height());
+    StretchAsRowsArrive(target, source).Draw(source.Height());
 }

@@ -1,4 +1,6 @@
-// Halftone stretching: how a picture is scaled into its thumbnail.
+// Halftone stretching: how a picture is scaled into its thumbnail, whole or in parts.
+// StretchBitmap for a source whose rows are all written; StretchAsRowsArrive while one decoder is
+// writing them from the top; StretchChosenRows for parts of a source that several decoders write.
 #pragma once
 
 #include "pictures/Bitmap.h"
@@ -24,22 +26,23 @@ void StretchBitmap(TBitmap& target, const TBitmap& source);
 // Draws the rows of `target` that StretchBitmap(target, source) draws and that `draws` accepts (it
 // is given the target row, the first source row that row reads and the one after its last),
 // leaving the others as they are; the target keeps its size and must not be 8-bit. For a
-// thumbnail drawn in parts from parts of a picture written at different times. Throws
-// EOutOfMemory as StretchBitmap does.
-void StretchBitmapRows(TBitmap& target, const TBitmap& source,
+// thumbnail drawn in parts from parts of a picture written at different times (the rendering's
+// ThumbnailInBands). Throws EOutOfMemory as StretchBitmap does.
+void StretchChosenRows(TBitmap& target, const TBitmap& source,
                        const std::function<bool(int row, int first, int end)>& draws);
 
 // StretchBitmap one band at a time, for a source whose rows are still being written from the top
-// (a decoder's output): the work of each target row is done while the rows it reads are fresh.
+// (a decoder's output, as the rendering's ThumbnailWhileDecoding draws it): the work of each
+// target row is done while the rows it reads are fresh.
 // Once Draw has been given every source row, the target holds exactly what StretchBitmap gives.
 // Both bitmaps keep their size and format, and the source its palette, from the making on; both
 // must outlive the object. Throws EOutOfMemory as StretchBitmap does.
-class StretchInSteps {
+class StretchAsRowsArrive {
 public:
-    StretchInSteps(TBitmap& target, const TBitmap& source);
-    ~StretchInSteps();
-    StretchInSteps(const StretchInSteps&) = delete;
-    StretchInSteps& operator=(const StretchInSteps&) = delete;
+    StretchAsRowsArrive(TBitmap& target, const TBitmap& source);
+    ~StretchAsRowsArrive();
+    StretchAsRowsArrive(const StretchAsRowsArrive&) = delete;
+    StretchAsRowsArrive& operator=(const StretchAsRowsArrive&) = delete;
 
     // Draws every target row not drawn yet that reads only the first `sourceRows` source rows,
     // which must be written.

@@ -297,19 +297,19 @@ struct BandCase {
     std::vector<int> starts; // of the bands, and the picture's height last
 };
 
-class StretchInBandsTest : public testing::TestWithParam<BandCase> {};
+class ThumbnailInBandsTest : public testing::TestWithParam<BandCase> {};
 
-TEST_P(StretchInBandsTest, DrawsEachBandFromItsRowsAndEndsAsTheWholeStretch) {
+TEST_P(ThumbnailInBandsTest, DrawsEachBandFromItsRowsAndEndsAsTheWholeStretch) {
     const BandCase& c = GetParam();
     TBitmap whole;
     testkit::FillBitmap(whole, testkit::TestImage(37, c.starts.back(), 3, 5),
-                              TPixelFormat::pf24bit);
+                        TPixelFormat::pf24bit);
     // The rows no band has written yet hold what no real row does here.
     TBitmap pixels;
     pixels.Assign(&whole);
     for (int y = 0; y < pixels.Height(); ++y)
         std::fill_n(pixels.ScanLine(y), pixels.RowBytes(), std::uint8_t{0xEE});
-    StretchInBands stretch(pixels, c.width, c.starts);
+    ThumbnailInBands stretch(pixels, c.width, c.starts);
     for (int band = int(c.starts.size()) - 2; band >= 0; --band) {
         for (int y = c.starts[std::size_t(band)]; y < c.starts[std::size_t(band) + 1]; ++y)
             std::copy_n(whole.ScanLine(y), whole.RowBytes(), pixels.ScanLine(y));
@@ -323,7 +323,7 @@ TEST_P(StretchInBandsTest, DrawsEachBandFromItsRowsAndEndsAsTheWholeStretch) {
     EXPECT_EQ(testkit::RgbOf(*thumbnail).pixels, testkit::RgbOf(expected).pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bands, StretchInBandsTest,
+INSTANTIATE_TEST_SUITE_P(Bands, ThumbnailInBandsTest,
                          testing::Values(BandCase{"TwoUneven", 5, {0, 193, 300}},
                                          BandCase{"ThreeWithAThinOne", 7, {0, 100, 104, 300}},
                                          BandCase{"RowsReadByOneBandEach", 37, {0, 150, 300}},
@@ -332,10 +332,10 @@ INSTANTIATE_TEST_SUITE_P(Bands, StretchInBandsTest,
 
 // A band that met damaged data draws no share: the picture is decoded again whole, and its
 // thumbnail drawn from that.
-TEST(StretchInBands, GivesNothingUnlessEveryBandWasDrawn) {
+TEST(ThumbnailInBands, GivesNothingUnlessEveryBandWasDrawn) {
     TBitmap pixels;
     testkit::FillBitmap(pixels, testkit::TestImage(37, 300, 3, 5), TPixelFormat::pf24bit);
-    StretchInBands stretch(pixels, 5, {0, 150, 300});
+    ThumbnailInBands stretch(pixels, 5, {0, 150, 300});
     stretch.BandDecoded(1);
     EXPECT_FALSE(stretch.Take());
 }

@@ -1,4 +1,5 @@
-// StretchBitmap: area averages when shrinking, interpolation when enlarging, and StretchInSteps.
+// StretchBitmap: area averages when shrinking, interpolation when enlarging, and
+// StretchAsRowsArrive.
 #include "thumbnail/StretchBitmap.h"
 #include "pictures/Bitmap.h"
 #include "tests/PictureFixtures.h"
@@ -211,9 +212,9 @@ struct StepCase {
     int step; // source rows written between two steps
 };
 
-class StretchInStepsTest : public testing::TestWithParam<StepCase> {};
+class StretchAsRowsArriveTest : public testing::TestWithParam<StepCase> {};
 
-TEST_P(StretchInStepsTest, ReadsOnlyTheRowsWrittenAndEndsAsTheWholeStretch) {
+TEST_P(StretchAsRowsArriveTest, ReadsOnlyTheRowsWrittenAndEndsAsTheWholeStretch) {
     const StepCase& c = GetParam();
     std::mt19937 random(7);
     const Raster source = RandomRaster(c.sourceWidth, c.sourceHeight, random);
@@ -225,7 +226,7 @@ TEST_P(StretchInStepsTest, ReadsOnlyTheRowsWrittenAndEndsAsTheWholeStretch) {
         std::fill_n(partial.ScanLine(y), partial.RowBytes(), std::uint8_t{0xEE});
     TBitmap inSteps;
     inSteps.SetSize(c.width, c.height);
-    StretchInSteps stretch(inSteps, partial);
+    StretchAsRowsArrive stretch(inSteps, partial);
     for (int written = 0; written < c.sourceHeight;) {
         const int end = std::min(c.sourceHeight, written + c.step);
         for (; written < end; ++written)
@@ -237,7 +238,7 @@ TEST_P(StretchInStepsTest, ReadsOnlyTheRowsWrittenAndEndsAsTheWholeStretch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Steps, StretchInStepsTest,
+    Steps, StretchAsRowsArriveTest,
     testing::Values(StepCase{"ShrinkRowByRow", 40, 30, 7, 5, TPixelFormat::pf24bit, 1},
                     StepCase{"ShrinkInUnevenBands", 41, 37, 9, 8, TPixelFormat::pfDevice, 7},
                     StepCase{"ShrinkGreyThroughThePalette", 30, 33, 6, 4, TPixelFormat::pf8bit, 5},
