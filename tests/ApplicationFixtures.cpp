@@ -14,6 +14,16 @@ void RecordingPresenter::ShowError(const std::string& caption, const std::string
     onBox_();
 }
 
+bool RecordingPresenter::AskYesNo(const std::string& caption, const std::string& text) {
+    boxes_.push_back({false, caption, text, true});
+    onBox_();
+    if (questionAnswers_.empty())
+        return false;
+    const bool answer = questionAnswers_.front();
+    questionAnswers_.pop_front();
+    return answer;
+}
+
 std::string RecordingPresenter::ChooseFolder(QWidget*, const std::string&) {
     ++folderQuestions_;
     if (folderAnswers_.empty())
@@ -25,8 +35,8 @@ std::string RecordingPresenter::ChooseFolder(QWidget*, const std::string&) {
 
 ApplicationTest::ApplicationTest() {
     application_.SetTitle("Corvantis");
-    application_.SetPresenter(
-        std::make_unique<RecordingPresenter>(boxes_, folderAnswers_, folderQuestions_, onBox_));
+    application_.SetPresenter(std::make_unique<RecordingPresenter>(
+        boxes_, questionAnswers_, folderAnswers_, folderQuestions_, onBox_));
 }
 
 std::vector<std::string> ApplicationTest::BoxTexts() const {

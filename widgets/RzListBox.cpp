@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -183,9 +184,11 @@ std::string TRzListBox::Item(int index) const {
 void TRzListBox::ReplaceAll(const std::vector<std::string>& entries) {
     const DrawingSuspended drawing(this);
     QListWidget::clear();
+    // The entries are mostly of one folder, which is then read at most once.
+    std::map<std::string, NameEncoding> folders;
     for (const std::string& entry : entries) {
         const QByteArray bytes = QByteArray::fromStdString(entry);
-        auto* listed = new QListWidgetItem(DisplayText(entry));
+        auto* listed = new QListWidgetItem(DisplayPath(entry, &folders));
         listed->setData(kBytesRole, bytes);
         addItem(listed);
     }

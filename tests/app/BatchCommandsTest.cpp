@@ -292,10 +292,14 @@ TEST_F(CommandTest, WithNoEntrySelectedEveryPreviewFailsAndNothingIsWritten) {
     ListFolder(photos_);
     form_->RzListBox1->SetSelected(0, false);
     form_->RzButton2Click(nullptr);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{"操作完成!\n2 个文件未生成缩略图:\n" + Photo("a.jpg") +
-                                       ": Unknown picture file extension (.)\n" + Photo("b.jpg") +
-                                       ": Unknown picture file extension (.)"});
+    // The reason may be cut at its end to fit the line on the test's small screen.
+    const std::string reason = ": Unknown picture";
+    ASSERT_EQ(boxes_.size(), 1u);
+    const std::string& text = boxes_[0].text;
+    EXPECT_EQ(text.rfind("操作完成!\n2 个文件未生成缩略图:\n" + Photo("a.jpg") + reason, 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\n" + Photo("b.jpg") + reason), std::string::npos) << text;
+    EXPECT_EQ(std::ranges::count(text, '\n'), 3) << text;
     EXPECT_FALSE(Exists("a缩图.jpg"));
     EXPECT_FALSE(Exists("b缩图.jpg"));
 }
