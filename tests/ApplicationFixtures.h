@@ -45,6 +45,12 @@ private:
     std::function<void()>& onBox_;
 };
 
+// Whether the recorded box texts `shown` are `full` as the boxes show them: each line whole, or
+// with one run in its middle shortened to "…", as a path is to fit the screen; tells the first line
+// that is not.
+testing::AssertionResult ShownAs(const std::vector<std::string>& shown,
+                                 const std::vector<std::string>& full);
+
 // The application object, titled "Corvantis", with a recording presenter.
 class ApplicationTest : public testing::Test {
 protected:

@@ -35,12 +35,12 @@ QString Line(const QFontMetrics& metrics, const NamedFile& file, const char* lin
     const QString path = DisplayPath(file.path, &folders);
     if (file.reason.empty())
         return metrics.elidedText(path, Qt::ElideMiddle, width);
-    // The reason keeps what room the path leaves, and at least a third; the path the rest.
+    // The reason keeps its words up to two thirds of the line; the path takes the rest, and at
+    // least a third.
     const QString reason = QString::fromUtf8(ReadableMessage(file.reason));
     const QString joined = QString::fromUtf8(Format(lineFormat, "", ""));
     const int besidesPath = width - metrics.horizontalAdvance(joined);
-    const int reasonRoom = std::max(width / 3, besidesPath - metrics.horizontalAdvance(path));
-    const QString reasonShown = metrics.elidedText(reason, Qt::ElideRight, reasonRoom);
+    const QString reasonShown = metrics.elidedText(reason, Qt::ElideRight, besidesPath * 2 / 3);
     const int pathWidth = besidesPath - metrics.horizontalAdvance(reasonShown);
     const QString pathShown = metrics.elidedText(path, Qt::ElideMiddle, pathWidth);
     return QString::fromUtf8(

@@ -19,7 +19,8 @@ int BoxTextWidth();
 // The lines that name `files` in a box on the primary screen, one a line and joined by "\n": each
 // path as the list shows it (DisplayPath), then, for a file with a reason, the reason after
 // `lineFormat` ("%s: %s", path then reason). A line wider than BoxTextWidth is shortened:
-// the path in its middle, so that its start and its file name stay, and a long reason at its end.
+// the path in its middle, so that its start and its file name stay, and a reason longer than two
+// thirds of the line at its end.
 // Only as many files are named as fit the screen's available height beside `otherLines` lines of
 // the box's own text (and never more than 20); the rest are counted in a last line
 // (Texts::MoreFiles). "" for no file.

@@ -68,10 +68,11 @@ TEST_F(DeletionTest, TrashesTheSelectedFilesAndKeepsEntriesWhoseFilesRemain) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{Photo("b.jpg"), Photo("c.jpg"), Photo("d.jpg"),
                                                    Photo("r.jpg")}));
     EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "3 个文件无法删除:\n" + Photo("c.jpg") + ": " +
-                              std::strerror(EISDIR) + "\n" + Photo("gone.jpg") + ": " +
-                              std::strerror(ENOENT) + "\n" + Photo("r.jpg") + ": 文件为只读"});
+    EXPECT_TRUE(application_test::ShownAs(
+        BoxTexts(),
+        std::vector<std::string>{"3 个文件无法删除:\n" + Photo("c.jpg") + ": " +
+                                 std::strerror(EISDIR) + "\n" + Photo("gone.jpg") + ": " +
+                                 std::strerror(ENOENT) + "\n" + Photo("r.jpg") + ": 文件为只读"}));
     EXPECT_EQ(form_->Image1->Picture().Graphic(), shown);
 }
 
@@ -139,7 +140,8 @@ TEST_P(FilesLeftTest, AsksBeforeDeletingForEverAndTellsTheFilesLeft) {
         EXPECT_EQ(InTrash(file.name), file.place == Place::Photos && !file.readOnly) << file.name;
     }
     EXPECT_EQ(kept, c.kept);
-    EXPECT_EQ(BoxTexts(), c.box.empty() ? std::vector<std::string>{} : std::vector{box});
+    EXPECT_TRUE(application_test::ShownAs(BoxTexts(), c.box.empty() ? std::vector<std::string>{}
+                                                                    : std::vector{box}));
     if (!boxes_.empty())
         EXPECT_EQ(boxes_[0].question, c.question);
     std::vector<std::string> entries;
