@@ -2,6 +2,7 @@
 
 #include "widgets/BusyCursor.h"
 #include "widgets/DisplayText.h"
+#include "widgets/Look.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -29,6 +30,15 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
+    }
+    // The focused entry carries the window's focus mark, whatever the style draws for it.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (option.state & QStyle::State_HasFocus)
+            DrawFocusRect(*painter, option.rect);
     }
 };
 
@@ -373,4 +383,12 @@ bool TRzListBox::viewportEvent(QEvent* event) {
         break;
     }
     return QListWidget::viewportEvent(event);
+}
+
+void TRzListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (count() > 0 || !hasFocus())
+        return;
+    QPainter painter(viewport());
+    DrawFocusRect(painter, QRect(0, 0, viewport()->width(), kItemHeight));
 }

@@ -142,8 +142,9 @@ TEST_P(FilesLeftTest, AsksBeforeDeletingForEverAndTellsTheFilesLeft) {
     EXPECT_EQ(kept, c.kept);
     EXPECT_TRUE(application_test::ShownAs(BoxTexts(), c.box.empty() ? std::vector<std::string>{}
                                                                     : std::vector{box}));
-    if (!boxes_.empty())
+    if (!boxes_.empty()) {
         EXPECT_EQ(boxes_[0].question, c.question);
+    }
     std::vector<std::string> entries;
     for (const LeftFile& file : c.files) {
         if (std::ranges::count(c.kept, file.name) > 0)

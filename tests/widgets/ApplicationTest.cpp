@@ -72,12 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
                               "disk on fire."},
                     GuardCase{"Anything", [] { throw 42; }, "Unknown exception."},
                     // The path as the tree shows it, not as its GBK bytes.
-                    GuardCase{"GbkPath",
-                              [] {
-                                  throw EFCreateError("/p/\xB2\xE2\xCA\xD4/a\xCB\xF5\xCD\xBC.jpg",
-                                                      "No such file or directory");
-                              },
-                              "Cannot create file \"/p/测试/a缩图.jpg\". No such file or directory."}),
+                    GuardCase{
+                        "GbkPath",
+                        [] {
+                            throw EFCreateError("/p/\xB2\xE2\xCA\xD4/a\xCB\xF5\xCD\xBC.jpg",
+                                                "No such file or directory");
+                        },
+                        "Cannot create file \"/p/测试/a缩图.jpg\". No such file or directory."}),
     testkit::RowName());
 
 TEST_F(ApplicationTest, InformationBoxCarriesTheTitleAndTheTextAsGiven) {
@@ -119,7 +120,8 @@ class DesktopQuestionTest : public testing::TestWithParam<QuestionCase> {
 protected:
     void TearDown() override {
         QLocale::setDefault(QLocale::system());
-        for (QTranslator* translation : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        for (QTranslator* translation :
+             QCoreApplication::instance()->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(translation);
             delete translation;
         }
