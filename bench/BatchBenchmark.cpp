@@ -250,6 +250,23 @@ double CpuMilliseconds() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Processor time the kernel spent for this process so far: on these machines mostly zeroing the
+// fresh pages it faults in, which a virtual machine that hands freed memory back to its host pays
+// again after every pause of a few seconds.
+double KernelMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
+}
+
+// Lets the program stand idle for `seconds`, as a user looking at a result does, its events
+// handled.
+void Pause(double seconds) {
+    const auto start = Clock::now();
+    while (MillisecondsSince(start) < seconds * 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // Pages the system had to fault in for this process so far.
 long PageFaults() {
     rusage usage{};
@@ -360,7 +377,8 @@ double MeasureSpreadFloor(const std::vector<fs::path>& files,
 
 struct CommandRun {
     double milliseconds = 0;
-    double cpuMilliseconds = 0; // of every thread
+    double cpuMilliseconds = 0;    // of every thread
+    double kernelMilliseconds = 0; // of every thread, in the kernel
     std::uint64_t peakAboveIdle = 0;
     long pageFaults = 0;
     int boxes = 0;
@@ -377,10 +395,12 @@ CommandRun RunCommand(TForm1& form, SilentPresenter& presenter, const fs::path& 
     ResetPeakMemory();
     const long faults = PageFaults();
     const double cpu = CpuMilliseconds();
+    const double kernel = KernelMilliseconds();
     const auto start = Clock::now();
     form.RzButton2Click(nullptr);
     run.milliseconds = MillisecondsSince(start);
     run.cpuMilliseconds = CpuMilliseconds() - cpu;
+    run.kernelMilliseconds = KernelMilliseconds() - kernel;
     run.pageFaults = PageFaults() - faults;
     const std::uint64_t peak = StatusBytes("VmHWM");
     run.peakAboveIdle = peak > idle ? peak - idle : 0;
@@ -392,7 +412,9 @@ CommandRun RunCommand(TForm1& form, SilentPresenter& presenter, const fs::path& 
 // before and after the command and averages the two, so that a change in the machine's load
 // between them counts half, and the round with the median ratio is the one reported. Memory and
 // page faults are those of the first round, which starts from a program that has decoded nothing.
+// Every step follows a pause of PauseSeconds, as a user's commands do.
 constexpr int Rounds = 3;
+constexpr double PauseSeconds = 3;
 
 struct Round {
     double commandMs = 0;
@@ -407,6 +429,10 @@ struct Measurement {
     std::vector<Round> rounds; // by ratio, lowest first
     CommandRun first;
     long lastRoundPageFaults = 0; // the command's, once earlier rounds have warmed it up
+    // The share of the command's processor time spent in the kernel, in the first round and in
+    // each later one, which follows the one before by a pause.
+    double firstKernelShare = 0;
+    std::vector<double> laterKernelShares;
     Floor floor;
     const Round& Median() const { return rounds[rounds.size() / 2]; }
 };
@@ -427,12 +453,19 @@ Measurement Measure(TForm1& form, SilentPresenter& presenter, const fs::path& wo
         return measurement;
     for (int round = 0; round < Rounds; ++round) {
         RemoveAllBut(work, files);
+        Pause(PauseSeconds);
         const Floor before = MeasureFloor(files);
+        Pause(PauseSeconds);
         const CommandRun run = RunCommand(form, presenter, work);
+        Pause(PauseSeconds);
         const Floor after = MeasureFloor(files);
+        const double kernelShare = run.kernelMilliseconds / run.cpuMilliseconds;
         if (round == 0) {
             measurement.first = run;
             measurement.floor = before;
+            measurement.firstKernelShare = kernelShare;
+        } else {
+            measurement.laterKernelShares.push_back(kernelShare);
         }
         measurement.lastRoundPageFaults = run.pageFaults;
         measurement.rounds.push_back({run.milliseconds,
@@ -458,13 +491,17 @@ SpreadFloor MeasureSpreadFloors(const std::vector<fs::path>& files) {
     std::vector<std::size_t> listOrder(files.size());
     std::iota(listOrder.begin(), listOrder.end(), 0);
     for (int round = 0; round < Rounds; ++round) {
+        Pause(PauseSeconds);
         const Floor before = MeasureFloor(files);
         std::vector<std::size_t> largestFirst = listOrder;
         std::ranges::sort(largestFirst, [&](std::size_t a, std::size_t b) {
             return before.fileMilliseconds[a] > before.fileMilliseconds[b];
         });
+        Pause(PauseSeconds);
         const double inOrder = MeasureSpreadFloor(files, listOrder);
+        Pause(PauseSeconds);
         const double costlyFirst = MeasureSpreadFloor(files, largestFirst);
+        Pause(PauseSeconds);
         const Floor after = MeasureFloor(files);
         const double floor = (before.milliseconds + after.milliseconds) / 2;
         spread.listOrder.push_back(inOrder / floor);
@@ -499,8 +536,9 @@ double MeasureBrowsing(TForm1& form, const fs::path& folder, const Floor& floor)
 }
 
 // A click on the largest one-scan file (the first of the largest) when nothing was prepared for
-// it: its time to the preview's end against the floor's decode of it alone, timed before and
-// after each click, over more rounds than the command since one click is short.
+// it, five seconds after the preview before: its time to the preview's end against the floor's
+// decode of it alone, timed before and after each click, over more rounds than the command since
+// one click is short.
 void MeasureUnpreparedClick(TForm1& form, DecodeService& decodes, const fs::path& folder) {
     const std::vector<fs::path> files = JpegFiles(folder);
     std::size_t largest = files.size();
@@ -522,6 +560,8 @@ void MeasureUnpreparedClick(TForm1& form, DecodeService& decodes, const fs::path
         form.PrepareDecodes({}, PreparePlan::Neighbours);
         decodes.WaitUntilIdle();
         const Floor before = MeasureFloor({files[largest]});
+        // Five seconds after the last preview, as a user who looked at it.
+        Pause(5);
         const auto start = Clock::now();
         form.RzListBox1->SetItemIndex(int(largest));
         form.RzListBox1Click(nullptr);
@@ -664,6 +704,27 @@ void MeasureSmallFiles(TForm1& form, SilentPresenter& presenter, const fs::path&
         covariance / variance, resident.back() - resident.front());
 }
 
+// The resident memory above `idle` ten seconds and a little after the last preview or command,
+// when the program should have given back what it kept for the next picture.
+double ResidentAfterIdle(std::uint64_t idle) {
+    Pause(11);
+    return (double(StatusBytes("VmRSS")) - double(idle)) / 1e6;
+}
+
+// A preview with a thumbnail 20000 pixels wide, the largest picture the window makes of a file,
+// then the width as it was.
+void PreviewHugeThumbnail(TForm1& form, const fs::path& folder) {
+    form.ShellTreeView1->SelectPath(folder.string());
+    form.ShellTreeView1Click(nullptr);
+    const std::string width = form.Edit1->Text();
+    form.Edit1->SetText("20000");
+    form.RzListBox1->SetItemIndex(0);
+    form.RzListBox1Click(nullptr);
+    form.Edit1->SetText(width);
+    form.RzListBox1->SetItemIndex(1);
+    form.RzListBox1Click(nullptr);
+}
+
 std::string MachineName() {
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
@@ -704,6 +765,8 @@ int main(int argc, char** argv) {
     DecodeService& service = *decodes;
     TForm1 form(std::move(decodes));
     form.show();
+    Pause(1);
+    const std::uint64_t idle = StatusBytes("VmRSS");
 
     const Measurement all = Measure(form, presenter, scratch / "work");
     if (all.files == 0) {
@@ -775,11 +838,23 @@ int main(int argc, char** argv) {
                 "%ld by the floor\n",
                 first.pageFaults / all.files, all.lastRoundPageFaults / all.files,
                 all.floor.pageFaults / all.files);
+    std::printf("processor time in the kernel (fresh pages, mostly): %.1f %% of the command's in its "
+                "first round;",
+                100 * all.firstKernelShare);
+    for (const double share : all.laterKernelShares)
+        std::printf(" %.1f %%", 100 * share);
+    std::printf(" in the rounds %.0f s after the one before\n", PauseSeconds);
+    std::printf("resident memory above idle ten idle seconds after the last command: %+.0f MB\n",
+                ResidentAfterIdle(idle));
     RemoveAllBut(scratch / "work", all.sources);
     std::printf("browsing with Down a second apart: key to picture %.2f x the decodes of the same "
                 "files\n",
                 MeasureBrowsing(form, scratch / "work", all.floor));
     MeasureUnpreparedClick(form, service, scratch / "work");
+    PreviewHugeThumbnail(form, scratch / "work");
+    std::printf("resident memory above idle ten idle seconds after a preview with a 20000-wide "
+                "thumbnail: %+.0f MB\n",
+                ResidentAfterIdle(idle));
     MeasureSmallFiles(form, presenter, scratch / "small");
     fs::remove_all(scratch);
     return 0;
