@@ -301,6 +301,8 @@ TEST_F(DecodeServiceTest, AbandonsADecodeThatIsNoLongerNamed) {
     const std::vector<std::string> paths = WriteFiles({file});
     DecodeService service({}, Options(1));
     service.Prepare(paths, 0, PreparePlan::Neighbours);
+    // Long enough for the worker to start the decode, which takes far longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     service.Prepare({}, 0, PreparePlan::Neighbours);
     service.WaitUntilIdle();
     EXPECT_TRUE(log_.Done().empty());
