@@ -21,14 +21,13 @@
 namespace {
 
 // While it lives, the files of a command are decoded on the window's workers ahead of it; when
-// it goes, whatever is left of them goes too, with the memory kept for them.
+// it goes, whatever is left of them goes too. The memory kept for pictures stays for the next
+// command until the program has been idle a while.
 class FilesAhead {
 public:
     FilesAhead(TForm1& form, const std::vector<std::string>& paths) : form_(form) {
         form_.PrepareDecodes(paths, PreparePlan::Command);
     }
-    // The window then prepares nothing, which also gives back the memory kept for large
-    // pictures (PrepareDecodes).
     ~FilesAhead() {
         try {
             form_.PrepareDecodes({}, PreparePlan::Neighbours);
