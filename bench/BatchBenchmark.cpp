@@ -838,9 +838,10 @@ int main(int argc, char** argv) {
                 "%ld by the floor\n",
                 first.pageFaults / all.files, all.lastRoundPageFaults / all.files,
                 all.floor.pageFaults / all.files);
-    std::printf("processor time in the kernel (fresh pages, mostly): %.1f %% of the command's in its "
-                "first round;",
-                100 * all.firstKernelShare);
+    std::printf(
+        "processor time in the kernel (fresh pages, mostly): %.1f %% of the command's in its "
+        "first round;",
+        100 * all.firstKernelShare);
     for (const double share : all.laterKernelShares)
         std::printf(" %.1f %%", 100 * share);
     std::printf(" in the rounds %.0f s after the one before\n", PauseSeconds);

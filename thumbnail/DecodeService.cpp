@@ -5,6 +5,7 @@
 #include "pictures/JpegFrame.h"
 #include "platform/Exceptions.h"
 #include "platform/Processors.h"
+#include "thumbnail/ThumbnailSize.h"
 
 #include <algorithm>
 #include <cassert>
@@ -28,11 +29,24 @@ struct LeftToMainThread {};
 
 // What decoding a file of this frame takes, in bytes: its compressed bytes, its pixels at the
 // size and format the decoder gives them, libjpeg's coefficients of a progressive file and the
-// thumbnail.
-std::uint64_t NeedOf(const JpegFrame& frame) {
-    const std::uint64_t pixels = std::uint64_t(frame.width) * std::uint64_t(frame.height);
-    const std::uint64_t pixelBytes = pixels * (frame.components == 1 ? 1 : 3);
-    return frame.fileBytes + pixelBytes + frame.CoefficientBytes() + KeptThumbnailBytes;
+// thumbnail `thumbnailWidth` wide drawn while it decodes.
+std::uint64_t NeedOf(const JpegFrame& frame, int thumbnailWidth) {
+    const TPixelFormat format =
+        frame.components == 1 ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
+    std::uint64_t thumbnail = 0;
+    if (thumbnailWidth > 0) {
+        try {
+            const ThumbnailDimensions size =
+                ThumbnailSizeFor(frame.width, frame.height, thumbnailWidth);
+            thumbnail = std::min(KeptThumbnailBytes,
+                                 TBitmap::PixelBytesFor(size.width, std::max(size.height, 0),
+                                                        TPixelFormat::pfDevice));
+        } catch (const Exception&) {
+            // A size the rendering refuses: no thumbnail is drawn.
+        }
+    }
+    return frame.fileBytes + TBitmap::PixelBytesFor(frame.width, frame.height, format) +
+           frame.CoefficientBytes() + thumbnail;
 }
 
 // The time decoding a file of this frame takes, in units of a baseline pixel.
@@ -134,7 +148,7 @@ void DecodeService::Prepare(const std::vector<std::string>& paths, int thumbnail
     std::uint64_t largestNeed = 0;
     for (const JobPtr& job : fresh) {
         if (const auto frame = PeekJpegFrame(job->path)) {
-            job->need = NeedOf(*frame);
+            job->need = NeedOf(*frame, job->thumbnailWidth);
             job->cost = CostOf(*frame);
             // A file that cannot even fit alone is decoded when the main thread asks for it.
             if (memory_.CouldEverHold(job->need))
