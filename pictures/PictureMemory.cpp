@@ -58,9 +58,10 @@ PictureMemory& PictureMemory::Shared() {
 }
 
 PictureMemory::PictureMemory(Options options)
-    : options_(options), lastUse_(std::chrono::steady_clock::now()),
-      releaser_([this](std::stop_token stop) { FreeWhenIdle(std::move(stop)); }) {
+    : options_(options), lastUse_(std::chrono::steady_clock::now()) {
     spares_.reserve(MaxSpareBlocks + 1);
+    // Last: the thread reads what the lines above set.
+    releaser_ = std::jthread([this](std::stop_token stop) { FreeWhenIdle(std::move(stop)); });
 }
 
 PictureMemory::~PictureMemory() {
