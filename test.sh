@@ -4,7 +4,7 @@
 # then the same tests built with clang, AddressSanitizer and UBSan, and 60 s of the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/prepare.sh
 scripts/install-packages.sh system-tests
+scripts/prepare.sh everything
 ctest --preset release "$@"
 scripts/test-sanitized.sh "$@"

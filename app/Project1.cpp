@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(ApplicationIcon());
     // Names the installed desktop entry, whose icon and name the desktop then shows for the window.
     QApplication::setDesktopFileName(QStringLiteral("corvantis"));
-    TForm1 form;
+    TForm1 form(TForm1::MakeDecodeService());
     form.show();
     return QApplication::exec();
 }

@@ -59,8 +59,8 @@ private:
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), Decodes(std::make_unique<DecodeService>(TJPEGImage().DecodeOptions())) {
+TForm1::TForm1(std::unique_ptr<DecodeService> decodes, QWidget* parent)
+    : QWidget(parent), decodes_(std::move(decodes)) {
     if (!Form1)
         Form1 = this;
     setWindowTitle(QString::fromUtf8("VelluminV.2版 - Corvantis 批量缩略图"));
@@ -162,8 +162,12 @@ TForm1::~TForm1() {
         Form1 = nullptr;
 }
 
+std::unique_ptr<DecodeService> TForm1::MakeDecodeService(DecodeServiceOptions options) {
+    return std::make_unique<DecodeService>(TJPEGImage().DecodeOptions(), std::move(options));
+}
+
 void TForm1::PrepareDecodes(const std::vector<std::string>& paths, PreparePlan plan) {
-    Decodes->Prepare(paths, ThumbnailWidthOrNone(Edit1->Text()), plan);
+    decodes_->Prepare(paths, ThumbnailWidthOrNone(Edit1->Text()), plan);
 }
 
 DecodedPicture TForm1::DecodeForView(const TJPEGData& data, const JpegDecodeOptions& options,
@@ -172,8 +176,8 @@ DecodedPicture TForm1::DecodeForView(const TJPEGData& data, const JpegDecodeOpti
     // Both views hold pictures of the file being decoded; they wait for it rather than decode it
     // again while the window paints.
     const HeldViews held({Image1, Image2});
-    return Decodes->Decode(data.SourcePath(), data.Bytes(), options, thumbnailWidth,
-                           [&block] { block.KeepPaintingHoldingInput(); });
+    return decodes_->Decode(data.SourcePath(), data.Bytes(), options, thumbnailWidth,
+                            [&block] { block.KeepPaintingHoldingInput(); });
 }
 
 void TForm1::BindEvents() {

@@ -23,8 +23,9 @@
 class TForm1 : public QWidget {
 public:
     // Builds the window from its layout, at its first position, with the placeholder in both
-    // image views. Needs the application object; the first window made becomes Form1.
-    explicit TForm1(QWidget* parent = nullptr);
+    // image views; `decodes` decodes ahead what it is about to show (MakeDecodeService). Needs
+    // the application object; the first window made becomes Form1.
+    explicit TForm1(std::unique_ptr<DecodeService> decodes, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, owned by the window through Qt's parent chain.
@@ -74,15 +75,14 @@ public:
     // failure's message is stored there, for a command to tell at its end.
     bool PreviewSelectedEntry(std::string* failure = nullptr);
 
-    // Decodes on worker threads the pictures the window is about to show: a command's files,
-    // the entries beside the focused one. Never null while the window lives; tests replace it
-    // with one of other options.
-    std::unique_ptr<DecodeService> Decodes;
-    // Tells Decodes the files the window will ask for next (PreparePlan): at the width the
-    // thumbnail field holds now.
+    // A decoding service for the window's views: their decoding options, and `options`.
+    static std::unique_ptr<DecodeService> MakeDecodeService(DecodeServiceOptions options = {});
+    // Tells the decoding service the files the window will ask for next (PreparePlan): at the width
+    // the thumbnail field holds now.
     void PrepareDecodes(const std::vector<std::string>& paths, PreparePlan plan);
-    // The picture of `data`, decoded by Decodes with the thumbnail of `thumbnailWidth`; while it
-    // waits the window repaints but takes no input, which stays held until it is done.
+    // The picture of `data`, decoded by the decoding service with the thumbnail of
+    // `thumbnailWidth`; while it waits the window repaints but takes no input, which stays held
+    // until it is done.
     DecodedPicture DecodeForView(const TJPEGData& data, const JpegDecodeOptions& options,
                                  int thumbnailWidth);
 
@@ -92,6 +92,10 @@ public:
 
 private:
     void BindEvents();
+
+    // Decodes on worker threads the pictures the window is about to show: a command's files,
+    // the entries beside the focused one.
+    const std::unique_ptr<DecodeService> decodes_;
 };
 
 extern TForm1* Form1;

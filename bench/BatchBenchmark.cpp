@@ -500,7 +500,7 @@ double MeasureBrowsing(TForm1& form, const fs::path& folder, const Floor& floor)
 // A click on the largest one-scan file (the first of the largest) when nothing was prepared for
 // it: its time to the preview's end against the floor's decode of it alone, timed before and
 // after each click, over more rounds than the command since one click is short.
-void MeasureUnpreparedClick(TForm1& form, const fs::path& folder) {
+void MeasureUnpreparedClick(TForm1& form, DecodeService& decodes, const fs::path& folder) {
     const std::vector<fs::path> files = JpegFiles(folder);
     std::size_t largest = files.size();
     long largestPixels = 0;
@@ -519,13 +519,13 @@ void MeasureUnpreparedClick(TForm1& form, const fs::path& folder) {
         form.ShellTreeView1->SelectPath(folder.string());
         form.ShellTreeView1Click(nullptr);
         form.PrepareDecodes({}, PreparePlan::Neighbours);
-        form.Decodes->WaitUntilIdle();
+        decodes.WaitUntilIdle();
         const Floor before = MeasureFloor({files[largest]});
         const auto start = Clock::now();
         form.RzListBox1->SetItemIndex(int(largest));
         form.RzListBox1Click(nullptr);
         const double click = MillisecondsSince(start);
-        form.Decodes->WaitUntilIdle();
+        decodes.WaitUntilIdle();
         const Floor after = MeasureFloor({files[largest]});
         ratios.push_back(click / ((before.milliseconds + after.milliseconds) / 2));
     }
@@ -699,7 +699,9 @@ int main(int argc, char** argv) {
     auto owned = std::make_unique<SilentPresenter>();
     SilentPresenter& presenter = *owned;
     application.SetPresenter(std::move(owned));
-    TForm1 form;
+    std::unique_ptr<DecodeService> decodes = TForm1::MakeDecodeService();
+    DecodeService& service = *decodes;
+    TForm1 form(std::move(decodes));
     form.show();
 
     const Measurement all = Measure(form, presenter, scratch / "work");
@@ -776,7 +778,7 @@ int main(int argc, char** argv) {
     std::printf("browsing with Down a second apart: key to picture %.2f x the decodes of the same "
                 "files\n",
                 MeasureBrowsing(form, scratch / "work", all.floor));
-    MeasureUnpreparedClick(form, scratch / "work");
+    MeasureUnpreparedClick(form, service, scratch / "work");
     MeasureSmallFiles(form, presenter, scratch / "small");
     fs::remove_all(scratch);
     return 0;

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     TApplication application;
     application.SetPresenter(std::make_unique<PrintingPresenter>());
-    TForm1 form;
+    TForm1 form(TForm1::MakeDecodeService());
     form.show();
     form.ShellTreeView1->SelectPath(folder);
     form.ShellTreeView1Click(nullptr);

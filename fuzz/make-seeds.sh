@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Makes the fuzzer's seed corpus in the folder given (default build-sanitized/seeds): small JPEG
 # files of every kind the program meets, made by cjpeg from a small generated picture, plus a CMYK
-# file from make_cmyk_seed (the path to it is the second argument), cut-off copies, and the inputs
-# of fuzz/regression/ that once found a fault or a slow path.
+# file from make_cmyk_seed (the path to it is the second argument), files with Exif and ICC segments,
+# broken ones among them, from make_tagged_seeds (the third), cut-off copies, and the inputs of
+# fuzz/regression/ that once found a fault or a slow path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seeds=${1:-build-sanitized/seeds}
 cmyk_tool=${2:-build-sanitized/make_cmyk_seed}
+tagged_tool=${3:-build-sanitized/make_tagged_seeds}
 mkdir -p "$seeds"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,6 +40,7 @@ make arithmetic -arithmetic
 make arithmetic-progressive -arithmetic -progressive
 make optimised -optimize -quality 50
 "$cmyk_tool" "$seeds/cmyk.jpg"
+"$tagged_tool" "$seeds"
 # Cut off within the data.
 for name in baseline progressive; do
   size=$(stat -c %s "$seeds/$name.jpg")

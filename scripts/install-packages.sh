@@ -5,7 +5,7 @@ set -euo pipefail
 list="$(dirname "$0")/debian-packages.txt"
 wanted=()
 for build in "$@"; do
-  line=$(grep -E "^$build[[:space:]]" "$list") || {
+  line=$(grep -E "^${build}[[:space:]]" "$list") || {
     echo "No build named '$build' in $list" >&2
     exit 2
   }

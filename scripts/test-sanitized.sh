@@ -19,7 +19,7 @@ ctest --preset sanitized "$@"
 
 build=build-sanitized
 rm -rf "$build/seeds" "$build/fuzz-tmp"
-fuzz/make-seeds.sh "$build/seeds" "$build/make_cmyk_seed"
+fuzz/make-seeds.sh "$build/seeds" "$build/make_cmyk_seed" "$build/make_tagged_seeds"
 mkdir -p "$build/corpus" "$build/findings" "$build/fuzz-tmp"
 fuzz_options=(-timeout=5 -rss_limit_mb=2048 -artifact_prefix="$build/findings/")
 # The fuzzer's own files stay in the build folder, whatever way a run ends.

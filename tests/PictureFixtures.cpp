@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <vector>
 
 namespace testkit {
@@ -101,6 +102,26 @@ Bytes WithRepeatedFirstScan(const Bytes& jpeg, int copies) {
                         jpeg.begin() + std::ptrdiff_t(end));
     repeated.insert(repeated.end(), jpeg.begin() + std::ptrdiff_t(end), jpeg.end());
     return repeated;
+}
+
+RgbImage Djpeg(const TemporaryFolder& folder, const std::string& options, const Bytes& jpeg) {
+    const std::string source = folder.File("djpeg-in.jpg");
+    const std::string target = folder.File("djpeg-out.pnm");
+    WriteBytes(source, jpeg);
+    std::vector<std::string> arguments;
+    std::istringstream words(options);
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
+    arguments.insert(arguments.end(), {"-pnm", "-outfile", target, source});
+    RunCodecTool("djpeg", arguments);
+    return ReadPnm(target);
+}
+
+const TBitmap& DecodedFromFile(TJPEGImage& picture, const TemporaryFolder& folder,
+                               const Bytes& jpeg) {
+    WriteBytes(folder.File("picture.jpg"), jpeg);
+    picture.LoadFromFile(folder.File("picture.jpg"));
+    return picture.Bitmap();
 }
 
 } // namespace testkit

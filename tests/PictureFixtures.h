@@ -48,6 +48,14 @@ private:
     TBitmap empty_;
 };
 
+// Decodes with djpeg, as `djpeg <options> -pnm`; the bytes' file and the result's are made in
+// `folder`.
+RgbImage Djpeg(const TemporaryFolder& folder, const std::string& options, const Bytes& jpeg);
+
+// The bitmap of `picture` loaded from a file of `jpeg` in `folder`: what a view decodes.
+const TBitmap& DecodedFromFile(TJPEGImage& picture, const TemporaryFolder& folder,
+                               const Bytes& jpeg);
+
 // A hostile file made from a small real one (see also WithClaimedSize): a multi-scan stream whose
 // first scan comes `copies` more times.
 Bytes WithRepeatedFirstScan(const Bytes& jpeg, int copies);

@@ -173,6 +173,73 @@ Bytes WithClaimedSize(Bytes jpeg, int width, int height) {
     return jpeg;
 }
 
+Bytes WithSegmentsAfterSoi(const Bytes& jpeg, const std::vector<Segment>& segments) {
+    const auto afterSoi = jpeg.begin() + std::ptrdiff_t(std::min<std::size_t>(2, jpeg.size()));
+    Bytes result(jpeg.begin(), afterSoi);
+    for (const Segment& segment : segments) {
+        const std::size_t length = segment.payload.size() + 2;
+        EXPECT_LE(length, 0xFFFFu) << "a payload of " << segment.payload.size() << " bytes";
+        result.insert(result.end(),
+                      {0xFF, segment.marker, std::uint8_t(length >> 8), std::uint8_t(length)});
+        result.insert(result.end(), segment.payload.begin(), segment.payload.end());
+    }
+    result.insert(result.end(), afterSoi, jpeg.end());
+    return result;
+}
+
+Bytes ExifPayload(std::uint16_t orientation, bool bigEndian) {
+    Bytes payload = {'E', 'x', 'i', 'f', 0, 0};
+    const auto put16 = [&](std::uint32_t value) {
+        const std::uint8_t high = std::uint8_t(value >> 8), low = std::uint8_t(value);
+        payload.insert(payload.end(), bigEndian ? std::initializer_list<std::uint8_t>{high, low}
+                                                : std::initializer_list<std::uint8_t>{low, high});
+    };
+    const auto put32 = [&](std::uint32_t value) {
+        put16(bigEndian ? value >> 16 : value & 0xFFFF);
+        put16(bigEndian ? value & 0xFFFF : value >> 16);
+    };
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count) {
+        put16(tag);
+        put16(type);
+        put32(count);
+    };
+    payload.insert(payload.end(), {bigEndian ? std::uint8_t('M') : std::uint8_t('I'),
+                                   bigEndian ? std::uint8_t('M') : std::uint8_t('I')});
+    put16(42);
+    put32(8);
+    put16(3);
+    constexpr std::uint32_t makeOffset = 8 + 2 + 3 * 12 + 4; // after the directory
+    entry(0x010F, 2, 6);
+    put32(makeOffset);
+    entry(0x0112, 3, 1);
+    put16(orientation);
+    put16(0);
+    entry(0x0131, 2, 4);
+    payload.insert(payload.end(), {'G', 'I', 'M', 0});
+    put32(0);
+    payload.insert(payload.end(), {'C', 'o', 'r', 'v', 'o', 0});
+    return payload;
+}
+
+std::vector<Segment> IccSegments(const Bytes& profile) {
+    constexpr std::size_t ChunkBytes = 65519;
+    const std::size_t chunks =
+        std::max<std::size_t>(1, (profile.size() + ChunkBytes - 1) / ChunkBytes);
+    std::vector<Segment> segments;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::string signature("ICC_PROFILE", 12);
+        Bytes payload(signature.begin(), signature.end());
+        payload.push_back(std::uint8_t(chunk + 1));
+        payload.push_back(std::uint8_t(chunks));
+        const std::size_t first = chunk * ChunkBytes;
+        const std::size_t end = std::min(profile.size(), first + ChunkBytes);
+        payload.insert(payload.end(), profile.begin() + std::ptrdiff_t(first),
+                       profile.begin() + std::ptrdiff_t(end));
+        segments.push_back({0xE2, 0, payload});
+    }
+    return segments;
+}
+
 TemporaryFolder::TemporaryFolder() {
     std::string pattern = (fs::temp_directory_path() / "corvantis-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)

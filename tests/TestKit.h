@@ -111,6 +111,22 @@ std::vector<std::size_t> ScanOffsets(const Bytes& jpeg);
 // The stream with its frame header claiming another size; the scans stay as they were.
 Bytes WithClaimedSize(Bytes jpeg, int width, int height);
 
+// The stream with these segments right after SOI, in order, each of its marker and payload (the
+// offsets are not read). A payload too long for one segment fails the test.
+Bytes WithSegmentsAfterSoi(const Bytes& jpeg, const std::vector<Segment>& segments);
+// The payload of an APP1 Exif segment as a camera writes it, in big-endian ("MM") or little-endian
+// ("II") byte order: "Exif\0\0", the TIFF header (its directory right after it), then the first
+// directory of three entries, Make (0x010F, 6 characters stored after the directory), Orientation
+// (0x0112, SHORT, count 1, `orientation`) and Software (0x0131, 4 characters in the entry), and no
+// next directory. Entry i starts at ExifEntryOffset(i) of the payload.
+Bytes ExifPayload(std::uint16_t orientation, bool bigEndian);
+constexpr std::size_t ExifEntryOffset(int entry) {
+    return 6 + 8 + 2 + 12 * std::size_t(entry);
+}
+// The APP2 segments that carry an ICC profile in a JPEG: "ICC_PROFILE\0", the chunk's number from
+// 1 and the number of chunks, then at most 65519 bytes of the profile.
+std::vector<Segment> IccSegments(const Bytes& profile);
+
 // A folder of its own under the system's temporary folder, removed with everything in it (also
 // when a test took the write permission away from it).
 class TemporaryFolder {

@@ -9,8 +9,14 @@ namespace window_test {
 
 void WindowTest::SetUp() {
     PrepareDesktop();
+    MakeWindow();
+}
 
-    form_ = std::make_unique<TForm1>();
+void WindowTest::MakeWindow(DecodeServiceOptions options) {
+    form_.reset();
+    std::unique_ptr<DecodeService> decodes = TForm1::MakeDecodeService(std::move(options));
+    decodes_ = decodes.get();
+    form_ = std::make_unique<TForm1>(std::move(decodes));
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
 }

@@ -22,6 +22,8 @@ protected:
     void TearDown() override;
     // Runs before the window is made, so that the tree sees what it puts on the desktop.
     virtual void PrepareDesktop() {}
+    // Makes the window anew and shows it, with a decoding service of these options.
+    void MakeWindow(DecodeServiceOptions options = {});
 
     std::vector<std::string> Entries() const;
     std::vector<int> SelectedRows() const;
@@ -32,6 +34,8 @@ protected:
     const std::string home_ = homeFolder_.Path();
     const std::string desktop_ = homeFolder_.MakeFolder("Desktop");
     std::unique_ptr<TForm1> form_;
+    // The window's decoding service, for tests that wait for it.
+    DecodeService* decodes_ = nullptr;
 };
 
 // The two boxes in which the preview reports a file it cannot show: the first is this prefix

@@ -55,6 +55,11 @@ std::size_t CommandPick(std::span<const double> costs, int workers) {
 // A picture split into bands of rows that several workers decode at once, and its thumbnail
 // drawn band by band.
 struct SplitDecode {
+    SplitDecode(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options, int bands,
+                int thumbnailWidth)
+        : decode(bytes, options, bands),
+          thumbnail(decode.Pixels(), thumbnailWidth, decode.BandStarts()) {}
+
     JpegBandedDecode decode;
     ThumbnailInBands thumbnail;
     int nextBand = 1; // the first goes to the worker that split it
@@ -84,7 +89,7 @@ int DecodeServiceOptions::DefaultWorkers() {
 }
 
 DecodeService::DecodeService(JpegDecodeOptions decoding, DecodeServiceOptions options)
-    : decoding_(decoding), options_(std::move(options)), memory_(*options_.memory),
+    : aheadOptions_(decoding), options_(std::move(options)), memory_(*options_.memory),
       lastActivity_(std::chrono::steady_clock::now()) {
     try {
         for (int i = 0; i < options_.workers; ++i)
@@ -120,7 +125,7 @@ void DecodeService::Prepare(const std::vector<std::string>& paths, int thumbnail
                 job = std::make_shared<Job>();
                 job->path = path;
                 job->thumbnailWidth = thumbnailWidth;
-                job->options = decoding_;
+                job->options = aheadOptions_;
                 fresh.push_back(job);
             }
         }
@@ -231,10 +236,9 @@ DecodedPicture DecodeService::Decode(const std::string& path, std::span<const st
     DecodedPicture& picture = std::get<DecodedPicture>(job->outcome);
     // While the user browses, the picture stays for going back to it, counting against the
     // budget now if the main thread waited for it.
-    const bool keep =
-        plan_ == PreparePlan::Neighbours &&
-        (job->reserved > 0 || (memory_.TryReserve(picture.pixels->PixelBytes()) &&
-                               (job->reserved = picture.pixels->PixelBytes(), true)));
+    const bool keep = plan_ == PreparePlan::Neighbours &&
+                      (job->reserved > 0 || (memory_.TryReserve(picture.pixels->PixelBytes()) &&
+                                             (job->reserved = picture.pixels->PixelBytes(), true)));
     DecodedPicture taken;
     if (keep) {
         // Copies share the pixels' storage, so keeping them costs no memory while the main
@@ -260,9 +264,8 @@ DecodedPicture DecodeService::Decode(const std::string& path, std::span<const st
 
 void DecodeService::WaitUntilIdle() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] {
-        return workers_.empty() || (decoding_.empty() && !QueuedChoice());
-    });
+    changed_.wait(lock,
+                  [this] { return workers_.empty() || (decoding_.empty() && !QueuedChoice()); });
 }
 
 void DecodeService::WaitForOutcome(std::unique_lock<std::mutex>& lock, const JobPtr& job,
@@ -363,6 +366,7 @@ DecodeService::Task DecodeService::NextTask() {
 void DecodeService::Run(const JobPtr& job) {
     const auto stillWanted = [&job] { return !job->unwanted.load(); };
     std::variant<LeftToMainThread, DecodedPicture, std::exception_ptr> outcome;
+    bool stopped = false;
     try {
         // A job the main thread waits for decodes its bytes, set before it was queued and never
         // changed; a job decoded ahead reads its own, which the main thread sees once it is done.
@@ -371,6 +375,7 @@ void DecodeService::Run(const JobPtr& job) {
         outcome = DecodePicture(job->bytes, job->options, job->thumbnailWidth, stillWanted);
     } catch (const JpegDecodeStopped&) {
         // No longer wanted: End lets it go.
+        stopped = true;
     } catch (const Exception& failure) {
         // The same bytes fail the same way wherever they are decoded, but for memory that was
         // short at this moment ahead: the main thread meets its own answer to that.
@@ -382,7 +387,7 @@ void DecodeService::Run(const JobPtr& job) {
         if (job->waitedFor)
             outcome = std::current_exception();
     }
-    if (options_.decoded)
+    if (options_.decoded && !stopped)
         options_.decoded(job->path, job->waitedFor ? DecodeRoad::Waited : DecodeRoad::Ahead);
     {
         std::lock_guard lock(mutex_);
@@ -397,20 +402,16 @@ bool DecodeService::RunSplit(const JobPtr& job) {
         std::lock_guard lock(mutex_);
         // Splitting a picture pays off only with other workers free to take its bands: one
         // worker decoding every band pays for skipping rows and gains nothing.
-        const bool othersBusy = std::ranges::any_of(decoding_, [&job](const JobPtr& other) {
-            return other != job && !other->unwanted;
-        });
+        const bool othersBusy = std::ranges::any_of(
+            decoding_, [&job](const JobPtr& other) { return other != job && !other->unwanted; });
         if (othersBusy || workers_.size() < 2)
             return false;
     }
     try {
-        JpegBandedDecode decode(job->bytes, job->options, int(workers_.size()));
-        if (decode.Bands() < 2)
+        split = std::make_unique<SplitDecode>(job->bytes, job->options, int(workers_.size()),
+                                              job->thumbnailWidth);
+        if (split->decode.Bands() < 2)
             return false;
-        const TBitmap& pixels = decode.Pixels();
-        std::vector<int> starts = decode.BandStarts();
-        split = std::unique_ptr<SplitDecode>(new SplitDecode{
-            std::move(decode), ThumbnailInBands(pixels, job->thumbnailWidth, std::move(starts))});
     } catch (...) {
         // The whole decode meets the same failure where it always did.
         return false;
@@ -486,7 +487,8 @@ DecodeService::JobPtr DecodeService::Usable(const std::string& path,
                                             std::span<const std::uint8_t> bytes,
                                             const JpegDecodeOptions& options) const {
     const auto found = std::ranges::find_if(decoded_, [&](const JobPtr& job) {
-        return job->path == path && job->options == options && std::ranges::equal(job->bytes, bytes);
+        return job->path == path && job->options == options &&
+               std::ranges::equal(job->bytes, bytes);
     });
     return found == decoded_.end() ? nullptr : *found;
 }

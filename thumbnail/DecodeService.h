@@ -41,9 +41,9 @@ struct DecodeServiceOptions {
     // How long pictures decoded ahead, taken or not, outlive the main thread's last request;
     // then they go, and the memory kept for pictures goes back to the system.
     std::chrono::milliseconds keepWhileIdle{10000};
-    // Runs on the thread that decoded a picture (or failed to), once for each decode, before the
-    // main thread can see its outcome: lets tests count the decodes of each road, and change a
-    // file between its decode ahead and its load.
+    // Runs on the thread that decoded a picture (or failed to), once for each decode that ran to
+    // its end (not for one abandoned), before the main thread can see its outcome: lets tests count
+    // the decodes of each road, and change a file between its decode ahead and its load.
     std::function<void(const std::string& path, DecodeRoad road)> decoded;
 
     static int DefaultWorkers();
@@ -157,7 +157,7 @@ private:
     // keepWhileIdle: lets every decoded picture go, and the memory kept for pictures with them.
     void ForgetDecodedWhenIdle();
 
-    const JpegDecodeOptions decoding_;
+    const JpegDecodeOptions aheadOptions_;
     const DecodeServiceOptions options_;
     PictureMemory& memory_;
 

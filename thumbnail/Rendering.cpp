@@ -71,10 +71,25 @@ void StretchUnlessKept(TBitmap& target, const TBitmap& source, const TJPEGImage&
 } // namespace
 
 DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
-                             int thumbnailWidth) {
+                             int thumbnailWidth, const std::function<bool()>& stillWanted) {
     ThumbnailWhileDecoding stretch(thumbnailWidth);
+    JpegDecodeSteps steps = stretch.Steps();
+    if (stillWanted) {
+        const auto check = [&stillWanted] {
+            if (!stillWanted())
+                throw JpegDecodeStopped();
+        };
+        steps.stillWanted = stillWanted;
+        steps.beforePixels = check;
+        steps.rowsDecoded =
+            [check, stretchRows = std::move(steps.rowsDecoded)](const TBitmap& pixels, int rows) {
+                check();
+                stretchRows(pixels, rows);
+            };
+        check();
+    }
     DecodedPicture decoded;
-    DecodeJpeg(bytes, options, *decoded.pixels, stretch.Steps());
+    DecodeJpeg(bytes, options, *decoded.pixels, steps);
     decoded.thumbnail = stretch.Take();
     return decoded;
 }

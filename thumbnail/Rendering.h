@@ -28,9 +28,10 @@ using PictureDecode = std::function<DecodedPicture(
     const TJPEGData& data, const JpegDecodeOptions& options, int thumbnailWidth)>;
 
 // Decodes on the calling thread, stretching the rows into the thumbnail while they are fresh
-// (ThumbnailWhileDecoding).
+// (ThumbnailWhileDecoding). A `stillWanted` that answers false, asked before the decode and at
+// each band of rows or scan, ends it with JpegDecodeStopped.
 DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
-                             int thumbnailWidth);
+                             int thumbnailWidth, const std::function<bool()>& stillWanted = {});
 inline DecodedPicture DecodePictureHere(const TJPEGData& data, const JpegDecodeOptions& options,
                                         int thumbnailWidth) {
     return DecodePicture(data.Bytes(), options, thumbnailWidth);

@@ -224,7 +224,7 @@ class BadFileTest : public CommandTest, public testing::WithParamInterface<BadFi
 // A real small JPEG.
 testkit::Bytes SmallJpeg(int width, int height, bool grey, bool progressive) {
     return testkit::Cjpeg(testkit::TestImage(width, height, grey ? 1 : 3, 7),
-                                progressive ? "-quality 90 -progressive" : "-quality 90");
+                          progressive ? "-quality 90 -progressive" : "-quality 90");
 }
 
 // The stream cut after its first scan's header: a frame with no data at all.
@@ -250,40 +250,37 @@ TEST_P(BadFileTest, GetsNoThumbnailAndTheCommandGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, BadFileTest,
-    testing::Values(BadFile{"Empty", [] { return testkit::Bytes{}; }, "JPEG error #42"},
-                    BadFile{"NoJpeg",
-                            [] {
-                                return testkit::Bytes{'G', 'I', 'F', '8'};
-                            },
-                            "JPEG error #53"},
-                    BadFile{"BaselineClaiming32767Squared",
-                            [] {
-                                return WithoutData(testkit::WithClaimedSize(
-                                    SmallJpeg(16, 16, true, false), 32767, 32767));
-                            },
-                            "Out of memory"},
-                    BadFile{"ProgressiveClaiming22000Squared",
-                            [] {
-                                return WithoutData(testkit::WithClaimedSize(
-                                    SmallJpeg(16, 16, true, true), 22000, 22000));
-                            },
-                            "Out of memory"},
-                    BadFile{"ColourClaiming65500Squared",
-                            [] {
-                                return testkit::WithClaimedSize(
-                                    SmallJpeg(16, 16, false, false), 65500, 65500);
-                            },
-                            "Out of memory"},
-                    BadFile{"AThousandEmptyScansOver8192Squared",
-                            [] {
-                                return testkit::WithRepeatedFirstScan(
-                                    testkit::WithClaimedSize(SmallJpeg(16, 16, true, true),
-                                                                   8192, 8192),
-                                    1000);
-                            },
-                            "JPEG error: more than 32 scans"},
-                    BadFile{"StripWhoseThumbnailNoJpegCanHold",
-                            [] { return SmallJpeg(1, 3000, false, false); }, "JPEG error #41"}),
+    testing::Values(
+        BadFile{"Empty", [] { return testkit::Bytes{}; }, "JPEG error #42"},
+        BadFile{"NoJpeg",
+                [] {
+                    return testkit::Bytes{'G', 'I', 'F', '8'};
+                },
+                "JPEG error #53"},
+        BadFile{"BaselineClaiming32767Squared",
+                [] {
+                    return WithoutData(
+                        testkit::WithClaimedSize(SmallJpeg(16, 16, true, false), 32767, 32767));
+                },
+                "Out of memory"},
+        BadFile{"ProgressiveClaiming22000Squared",
+                [] {
+                    return WithoutData(
+                        testkit::WithClaimedSize(SmallJpeg(16, 16, true, true), 22000, 22000));
+                },
+                "Out of memory"},
+        BadFile{
+            "ColourClaiming65500Squared",
+            [] { return testkit::WithClaimedSize(SmallJpeg(16, 16, false, false), 65500, 65500); },
+            "Out of memory"},
+        BadFile{"AThousandEmptyScansOver8192Squared",
+                [] {
+                    return testkit::WithRepeatedFirstScan(
+                        testkit::WithClaimedSize(SmallJpeg(16, 16, true, true), 8192, 8192), 1000);
+                },
+                "JPEG error: more than 32 scans"},
+        BadFile{"StripWhoseThumbnailNoJpegCanHold", [] { return SmallJpeg(1, 3000, false, false); },
+                "JPEG error #41"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, WithNoEntrySelectedEveryPreviewFailsAndNothingIsWritten) {
@@ -583,6 +580,10 @@ protected:
         fs::create_directories(photos_);
         for (const ChangingFile& file : c.files)
             testkit::WriteBytes(Photo(file.name), file.before);
+        // The files' paths as listed, before any worker may decode them.
+        DecodeServiceOptions none;
+        none.workers = 0;
+        MakeWindow(none);
         ListFolder(photos_);
         const std::vector<std::string> paths = Entries();
         EXPECT_EQ(paths.size(), c.files.size());
@@ -604,11 +605,14 @@ protected:
         };
         DecodeServiceOptions options;
         options.workers = decodeAhead ? 2 : 0;
-        options.afterDecode = [&](const std::string& path) {
+        options.decoded = [&](const std::string& path, DecodeRoad road) {
+            if (road != DecodeRoad::Ahead)
+                return;
             if (const auto at = std::ranges::find(paths, path); at != paths.end())
                 change(std::size_t(at - paths.begin()));
         };
-        form_->Decodes = std::make_unique<DecodeService>(TJPEGImage().DecodeOptions(), options);
+        MakeWindow(options);
+        ListFolder(photos_);
         // With decoding ahead, the workers decode every file first, and each changes right after
         // its decode; those they could not even start change then. So in both runs the road
         // meets the files as they are after, and with decoding ahead it holds what was decoded
@@ -616,7 +620,7 @@ protected:
         if (decodeAhead) {
             form_->PrepareDecodes(paths, c.road == Road::Browsing ? PreparePlan::Neighbours
                                                                   : PreparePlan::Command);
-            form_->Decodes->WaitUntilIdle();
+            decodes_->WaitUntilIdle();
         }
         std::size_t decodedAhead = 0;
         {
@@ -647,20 +651,17 @@ protected:
                 outcome.moments.push_back(
                     {{}, row, form_->StatusBar1->Text(), form_->Memo1->Text()});
                 outcome.thumbnails.push_back(
-                    testkit::RgbOf(form_->Image2->Picture().Graphic()->DrawingBitmap())
-                        .pixels);
+                    testkit::RgbOf(form_->Image2->Picture().Graphic()->DrawingBitmap()).pixels);
             }
             break;
         }
         onBox_ = [] {};
-        // Stops the workers before the files are read.
-        DecodeServiceOptions none;
-        none.workers = 0;
-        form_->Decodes = std::make_unique<DecodeService>(TJPEGImage().DecodeOptions(), none);
-        for (const auto& entry : fs::directory_iterator(photos_))
-            outcome.files[entry.path().filename().string()] = testkit::ReadBytes(entry.path());
         outcome.entries = Entries();
         outcome.focus = form_->RzListBox1->ItemIndex();
+        // Stops the workers before the files are read.
+        form_.reset();
+        for (const auto& entry : fs::directory_iterator(photos_))
+            outcome.files[entry.path().filename().string()] = testkit::ReadBytes(entry.path());
         if (decodeAhead) {
             EXPECT_GT(decodedAhead, 0u) << "files were decoded ahead";
         }

@@ -3,6 +3,7 @@
 #include "thumbnail/DecodeService.h"
 
 #include "pictures/JpegDecode.h"
+#include "pictures/PictureMemory.h"
 #include "platform/Exceptions.h"
 #include "tests/PictureFixtures.h"
 #include "thumbnail/StretchBitmap.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,17 +37,19 @@ testkit::RgbImage Decoded(const Bytes& bytes) {
     return testkit::RgbOf(bitmap);
 }
 
-// The paths the workers have finished with, in the order they finished.
+// The decodes that ran to their end (a picture or a failure), in the order they ended, each with
+// its road.
 class DecodeLog {
 public:
-    std::function<void(const std::string&)> Recorder() {
-        return [this](const std::string& path) {
+    std::function<void(const std::string&, DecodeRoad)> Recorder() {
+        return [this](const std::string& path, DecodeRoad road) {
             std::lock_guard lock(mutex_);
             done_.push_back(path);
+            roads_.push_back(road);
             changed_.notify_all();
         };
     }
-    // False when fewer than `count` files were done within ten seconds.
+    // False when fewer than `count` decodes were done within ten seconds.
     bool WaitForCount(std::size_t count) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(10),
@@ -55,11 +59,16 @@ public:
         std::lock_guard lock(mutex_);
         return done_;
     }
+    std::vector<DecodeRoad> Roads() {
+        std::lock_guard lock(mutex_);
+        return roads_;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> done_;
+    std::vector<DecodeRoad> roads_;
 };
 
 class DecodeServiceTest : public testing::Test {
@@ -77,7 +86,8 @@ protected:
     DecodeServiceOptions Options(int workers = 2) {
         DecodeServiceOptions options;
         options.workers = workers;
-        options.afterDecode = log_.Recorder();
+        options.decoded = log_.Recorder();
+        options.memory = &memory_;
         return options;
     }
 
@@ -101,6 +111,7 @@ protected:
 
     TemporaryFolder folder_;
     DecodeLog log_;
+    PictureMemory memory_{PictureMemory::Options{}};
 };
 
 // Whatever decodes them (a worker ahead, the workers at once, the main thread alone), the main
@@ -125,7 +136,7 @@ TEST_F(DecodeServiceTest, GivesThePixelsAndThumbnailOfTheBytesAskedFor) {
                 EXPECT_EQ(testkit::RgbOf(*picture.thumbnail).pixels,
                           testkit::RgbOf(expected).pixels);
             }
-            EXPECT_EQ(service.ReservedBytes(), 0u) << "a command's pictures go once taken";
+            EXPECT_EQ(memory_.Reserved(), 0u) << "a command's pictures go once taken";
         }
     }
 }
@@ -140,8 +151,7 @@ TEST_F(DecodeServiceTest, UsesADecodeAheadOnlyForItsVeryBytesAndOptions) {
     service.Prepare(paths, 0, PreparePlan::Neighbours);
     ASSERT_TRUE(log_.WaitForCount(1));
     WriteBytes(paths[0], after);
-    EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[0], after).pixels).pixels,
-              Decoded(after).pixels);
+    EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[0], after).pixels).pixels, Decoded(after).pixels);
     JpegDecodeOptions grey;
     grey.grayscale = true;
     TBitmap expectedGrey;
@@ -163,10 +173,10 @@ TEST_F(DecodeServiceTest, KeepsATakenNeighbourWhileItIsNamed) {
     ASSERT_TRUE(log_.WaitForCount(2));
     EXPECT_EQ(log_.Done(), (std::vector<std::string>{paths[0], paths[1]}))
         << "the taken picture is not decoded again";
-    EXPECT_GT(service.ReservedBytes(), 0u);
+    EXPECT_GT(memory_.Reserved(), 0u);
     service.Prepare({}, 0, PreparePlan::Neighbours);
     service.WaitUntilIdle();
-    EXPECT_EQ(service.ReservedBytes(), 0u);
+    EXPECT_EQ(memory_.Reserved(), 0u);
 }
 
 // Moving through a hundred entries in a row never queues a hundred decodes: what is no longer
@@ -181,13 +191,138 @@ TEST_F(DecodeServiceTest, DropsWhatIsNoLongerNamed) {
     std::uint64_t most = 0;
     for (std::size_t i = 0; i + 1 < paths.size(); ++i) {
         service.Prepare({paths[i + 1]}, 0, PreparePlan::Neighbours);
-        most = std::max(most, service.ReservedBytes());
+        most = std::max(most, memory_.Reserved());
     }
     // What one such file may take, its thumbnail's allowance included, counted generously.
     const std::uint64_t onePicture = files[0].size() + 320 * 240 * 4 + KeptThumbnailBytes;
     EXPECT_LE(most, 3 * onePicture);
     EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[99], files[99]).pixels).pixels,
               Decoded(files[99]).pixels);
+}
+
+// The picture's thumbnail as the rendering draws it from the pixels.
+testkit::RgbImage StretchedThumbnail(const DecodedPicture& picture) {
+    TBitmap expected;
+    expected.SetSize(picture.thumbnail->Width(), picture.thumbnail->Height());
+    StretchBitmap(expected, *picture.pixels);
+    return testkit::RgbOf(expected);
+}
+
+struct RoadCase {
+    const char* name;
+    int workers;
+    PreparePlan plan;
+    bool prepared;
+    DecodeRoad road;
+};
+
+void PrintTo(const RoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DecodeRoadTest : public DecodeServiceTest, public testing::WithParamInterface<RoadCase> {};
+
+// Whatever road a picture takes, it is decoded once: a prepared picture is never decoded again for
+// the main thread, and one nobody prepared is decoded where the road says (in bands of rows on
+// both workers, drawing its thumbnail band by band, while the user browses).
+TEST_P(DecodeRoadTest, DecodesEachPictureOnceOnItsRoad) {
+    const RoadCase& c = GetParam();
+    const Bytes file = Jpeg(600, 800, 1, "-sample 2x2");
+    const std::vector<std::string> paths = WriteFiles({file});
+    DecodeService service({}, Options(c.workers));
+    if (c.prepared) {
+        service.Prepare(paths, 40, c.plan);
+        service.WaitUntilIdle();
+    } else {
+        service.Prepare({}, 40, c.plan);
+    }
+    const DecodedPicture picture = Ask(service, paths[0], file, 40);
+    EXPECT_EQ(testkit::RgbOf(*picture.pixels).pixels, Decoded(file).pixels);
+    ASSERT_TRUE(picture.thumbnail);
+    EXPECT_EQ(testkit::RgbOf(*picture.thumbnail).pixels, StretchedThumbnail(picture).pixels);
+    service.WaitUntilIdle();
+    EXPECT_EQ(log_.Done(), paths);
+    EXPECT_EQ(log_.Roads(), std::vector<DecodeRoad>{c.road});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, DecodeRoadTest,
+    testing::Values(
+        RoadCase{"PreparedForACommand", 2, PreparePlan::Command, true, DecodeRoad::Ahead},
+        RoadCase{"PreparedBeside", 2, PreparePlan::Neighbours, true, DecodeRoad::Ahead},
+        RoadCase{"UnpreparedWhileBrowsing", 2, PreparePlan::Neighbours, false, DecodeRoad::Split},
+        RoadCase{"UnpreparedOnOneWorker", 1, PreparePlan::Neighbours, false, DecodeRoad::Waited},
+        RoadCase{"UnpreparedInACommand", 2, PreparePlan::Command, false, DecodeRoad::Split},
+        RoadCase{"WithoutWorkers", 0, PreparePlan::Command, true, DecodeRoad::MainThread}),
+    testing::PrintToStringParamName());
+
+// A picture split into bands whose data is damaged in a later band is decoded again whole: the
+// main thread gets exactly what DecodeJpeg makes of the damaged bytes, and the thumbnail of that.
+TEST_F(DecodeServiceTest, ASplitPictureWithDamagedDataIsDecodedAgainWhole) {
+    Bytes file = Jpeg(600, 800, 2);
+    file.resize(file.size() * 3 / 4);
+    const std::vector<std::string> paths = WriteFiles({file});
+    DecodeService service({}, Options(2));
+    service.Prepare({}, 40, PreparePlan::Neighbours);
+    const DecodedPicture picture = Ask(service, paths[0], file, 40);
+    EXPECT_EQ(testkit::RgbOf(*picture.pixels).pixels, Decoded(file).pixels);
+    ASSERT_TRUE(picture.thumbnail);
+    EXPECT_EQ(testkit::RgbOf(*picture.thumbnail).pixels, StretchedThumbnail(picture).pixels);
+    EXPECT_EQ(log_.Roads(), std::vector<DecodeRoad>{DecodeRoad::Split});
+}
+
+// While the main thread waits for a decode, the window is given its turns to paint; and when a
+// turn fails (the window closes, say), the decode leaves nothing behind.
+TEST_F(DecodeServiceTest, LetsTheWindowPaintWhileItWaitsAndLeavesNothingWhenThatFails) {
+    const std::vector<Bytes> files{Jpeg(1600, 1200, 3, "-progressive"),
+                                   Jpeg(1600, 1200, 4, "-progressive")};
+    const std::vector<std::string> paths = WriteFiles(files);
+    DecodeServiceOptions options = Options(1);
+    options.firstPaintAfter = std::chrono::milliseconds(0);
+    options.paintEvery = std::chrono::milliseconds(1);
+    DecodeService service({}, std::move(options));
+    service.Prepare({}, 0, PreparePlan::Command);
+    int paints = 0;
+    service.Decode(paths[0], files[0], {}, 0, [&paints] { ++paints; });
+    EXPECT_GT(paints, 0);
+
+    struct Closed {};
+    EXPECT_THROW(service.Decode(paths[1], files[1], {}, 0, [] { throw Closed(); }), Closed);
+    service.WaitUntilIdle();
+    EXPECT_EQ(memory_.Reserved(), 0u);
+    EXPECT_EQ(testkit::RgbOf(*Ask(service, paths[1], files[1]).pixels).pixels,
+              Decoded(files[1]).pixels);
+}
+
+// A decode ahead that is no longer named stops at its next band of rows or scan, instead of
+// running to its end for nothing.
+TEST_F(DecodeServiceTest, AbandonsADecodeThatIsNoLongerNamed) {
+    const Bytes file = Jpeg(3000, 2000, 4, "-progressive");
+    const std::vector<std::string> paths = WriteFiles({file});
+    DecodeService service({}, Options(1));
+    service.Prepare(paths, 0, PreparePlan::Neighbours);
+    service.Prepare({}, 0, PreparePlan::Neighbours);
+    service.WaitUntilIdle();
+    EXPECT_TRUE(log_.Done().empty());
+    EXPECT_EQ(memory_.Reserved(), 0u);
+}
+
+// Pictures decoded ahead go once the program has been idle a while, their memory with them.
+TEST_F(DecodeServiceTest, LetsDecodedPicturesGoOnceIdle) {
+    const std::vector<Bytes> files{Jpeg(64, 48, 1)};
+    const std::vector<std::string> paths = WriteFiles(files);
+    DecodeServiceOptions options = Options(1);
+    options.keepWhileIdle = std::chrono::milliseconds(50);
+    DecodeService service({}, std::move(options));
+    service.Prepare(paths, 0, PreparePlan::Neighbours);
+    ASSERT_TRUE(log_.WaitForCount(1));
+    const auto start = std::chrono::steady_clock::now();
+    while (memory_.Reserved() > 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(memory_.Reserved(), 0u);
+    Ask(service, paths[0], files[0]);
+    EXPECT_EQ(log_.Done().size(), 2u) << "decoded again once forgotten";
 }
 
 struct FailingFile {
@@ -246,15 +381,20 @@ TEST_F(DecodeServiceTest, HoldsAheadWithinItsBudget) {
     const std::vector<std::string> paths = WriteFiles(files);
     DecodeServiceOptions options = Options();
     // Room for a small picture with its thumbnail allowance, not for the large one.
-    options.budgetBytes = 6u << 20;
+    PictureMemory small({.budgetBytes = 6u << 20});
+    options.memory = &small;
     DecodeService service({}, std::move(options));
     service.Prepare(paths, 0, PreparePlan::Command);
     ASSERT_TRUE(log_.WaitForCount(1));
-    EXPECT_LE(service.ReservedBytes(), 6u << 20);
-    ExpectEachInOrder(service, paths, files,
-                      [&service] { EXPECT_LE(service.ReservedBytes(), 6u << 20); });
+    EXPECT_LE(small.Reserved(), 6u << 20);
+    ExpectEachInOrder(service, paths, files, [&small] { EXPECT_LE(small.Reserved(), 6u << 20); });
     const std::vector<std::string> done = log_.Done();
-    EXPECT_EQ(std::ranges::count(done, paths[1]), 0) << "the large file is left to the main thread";
+    const std::vector<DecodeRoad> roads = log_.Roads();
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        if (done[i] == paths[1]) {
+            EXPECT_NE(roads[i], DecodeRoad::Ahead) << "the large file is left to the main thread";
+        }
+    }
 }
 
 // The main thread takes a command's pictures one after another: the workers start no file while
@@ -282,12 +422,17 @@ TEST_F(DecodeServiceTest, TheFileTheMainThreadWaitsForNeedsNoBudget) {
     const std::vector<std::string> paths = WriteFiles(files);
     DecodeServiceOptions options = Options();
     // Room for the costly picture, which CommandPick starts first, and for nothing beside it.
-    options.budgetBytes = 24u << 20;
+    PictureMemory small({.budgetBytes = 24u << 20});
+    options.memory = &small;
     DecodeService service({}, std::move(options));
     service.Prepare(paths, 0, PreparePlan::Command);
     ASSERT_TRUE(log_.WaitForCount(1));
     ExpectEachInOrder(service, paths, files);
-    EXPECT_EQ(log_.Done().front(), paths[1]) << "the costly file went first";
+    const std::vector<std::string> done = log_.Done();
+    const auto costly = std::ranges::find(done, paths[1]);
+    ASSERT_NE(costly, done.end());
+    EXPECT_EQ(log_.Roads()[std::size_t(costly - done.begin())], DecodeRoad::Ahead)
+        << "the costly file went ahead, first";
 }
 
 struct PickCase {

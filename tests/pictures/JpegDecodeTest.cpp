@@ -1,7 +1,7 @@
-// The JPEG codec: decoding and encoding against the reference codec's own tools, and its refusals
-// of hostile files.
-#include "pictures/JPEGImage.h"
+// JpegDecode: pixels against the reference codec's own tools, the coefficients a decode holds, and
+// the refusals of hostile files.
 #include "pictures/JpegDecode.h"
+#include "pictures/JPEGImage.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
 #include "tests/PictureFixtures.h"
@@ -10,135 +10,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 #include <jpeglib.h>
 
 using namespace testkit;
 
 namespace {
-
-// Decodes with djpeg; the bytes' file and the result's are made in `folder`.
-RgbImage Djpeg(const TemporaryFolder& folder, const std::string& options, const Bytes& jpeg) {
-    const std::string source = folder.File("djpeg-in.jpg");
-    const std::string target = folder.File("djpeg-out.pnm");
-    WriteBytes(source, jpeg);
-    std::vector<std::string> arguments;
-    std::istringstream words(options);
-    for (std::string word; words >> word;)
-        arguments.push_back(word);
-    arguments.insert(arguments.end(), {"-pnm", "-outfile", target, source});
-    testkit::RunCodecTool("djpeg", arguments);
-    return ReadPnm(target);
-}
-
-const TBitmap& Decoded(TJPEGImage& picture, const TemporaryFolder& folder, const Bytes& jpeg) {
-    WriteBytes(folder.File("picture.jpg"), jpeg);
-    picture.LoadFromFile(folder.File("picture.jpg"));
-    return picture.Bitmap();
-}
-
-// --- Encoding -------------------------------------------------------------------------------
-
-struct EncodeCase {
-    int width;
-    int height;
-    TPixelFormat format;
-    bool progressive;
-};
-
-class EncodeTest : public testing::TestWithParam<EncodeCase> {};
-
-TEST_P(EncodeTest, WritesTheBytesOfCjpegWithFloatDctQuality90) {
-    const EncodeCase& c = GetParam();
-    TemporaryFolder folder;
-    const RgbImage image = c.format == TPixelFormat::pf8bit ? TestPaletteImage(c.width, c.height, 7)
-                                                            : TestImage(c.width, c.height, 3, 7);
-    TBitmap bitmap;
-    FillBitmap(bitmap, image, c.format);
-    TJPEGImage thumbnail;
-    thumbnail.ProgressiveEncoding = c.progressive;
-    thumbnail.Assign(&bitmap);
-    thumbnail.SaveToFile(folder.File("thumbnail.jpg"));
-
-    const Bytes expected = Cjpeg(image, std::string("-dct float -quality 90 ") +
-                                            (c.progressive ? "-progressive" : "-baseline"));
-    EXPECT_TRUE(ReadBytes(folder.File("thumbnail.jpg")) == expected);
-    EXPECT_EQ(thumbnail.Data()->Width(), c.width);
-    EXPECT_EQ(thumbnail.Data()->Height(), c.height);
-}
-
-INSTANTIATE_TEST_SUITE_P(SizesFormatsAndModes, EncodeTest,
-                         testing::Values(EncodeCase{1, 1, TPixelFormat::pfDevice, false},
-                                         EncodeCase{200, 1, TPixelFormat::pfDevice, false},
-                                         EncodeCase{200, 150, TPixelFormat::pfDevice, false},
-                                         EncodeCase{200, 150, TPixelFormat::pfDevice, true},
-                                         EncodeCase{37, 23, TPixelFormat::pf24bit, false},
-                                         EncodeCase{37, 23, TPixelFormat::pf24bit, true},
-                                         EncodeCase{19, 45, TPixelFormat::pf8bit, false},
-                                         EncodeCase{19, 45, TPixelFormat::pf8bit, true}),
-                         [](const testing::TestParamInfo<EncodeCase>& info) {
-                             const EncodeCase& c = info.param;
-                             return std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                    testkit::FormatName(c.format) +
-                                    (c.progressive ? "Progressive" : "Baseline");
-                         });
-
-TEST(EncodeTest, GreySourceBecomesA236LevelBitmapAndAThreeComponentThumbnail) {
-    TemporaryFolder folder;
-    const RgbImage grey = TestImage(40, 30, 1, 3);
-    TJPEGImage source;
-    const TBitmap& decoded = Decoded(source, folder, Cjpeg(grey, "-quality 85"));
-    ASSERT_EQ(decoded.PixelFormat(), TPixelFormat::pf8bit);
-    ASSERT_EQ(decoded.Palette().size(), 236u);
-    for (const TPaletteEntry& entry : decoded.Palette())
-        EXPECT_TRUE(entry[0] == entry[1] && entry[1] == entry[2]);
-
-    TJPEGImage thumbnail;
-    thumbnail.Assign(&decoded);
-    thumbnail.SaveToFile(folder.File("thumbnail.jpg"));
-    const Bytes saved = ReadBytes(folder.File("thumbnail.jpg"));
-    // Three components, each with its own id: YCbCr.
-    const auto segments = HeaderSegments(saved);
-    const auto frame = std::find_if(segments.begin(), segments.end(),
-                                    [](const Segment& s) { return s.marker == 0xC0; });
-    ASSERT_NE(frame, segments.end());
-    EXPECT_EQ(frame->payload[5], 3);
-    EXPECT_TRUE(saved == Cjpeg(RgbOf(decoded), "-dct float -quality 90 -baseline"));
-    const RgbImage back = Djpeg(folder, "-dct float", saved);
-    ASSERT_EQ(back.channels, 3);
-    for (std::size_t i = 0; i < back.pixels.size(); i += 3)
-        ASSERT_TRUE(back.pixels[i] == back.pixels[i + 1] && back.pixels[i] == back.pixels[i + 2])
-            << "pixel " << i / 3 << " is not grey";
-}
-
-TEST(EncodeTest, ExifSourceGivesAPlainJfifThumbnail) {
-    TemporaryFolder folder;
-    Bytes camera = Cjpeg(TestImage(64, 48, 3, 5), "-quality 80");
-    // A camera file: Exif in place of the JFIF segment, and a comment.
-    const auto app0 = HeaderSegments(camera).front();
-    ASSERT_EQ(app0.marker, 0xE0);
-    const Bytes exif = {0xFF, 0xE1, 0x00, 0x16, 'E', 'x', 'i', 'f', 0,   0,  'I',
-                        'I',  0x2A, 0,    8,    0,   0,   0,   0,   0,   0,  0,
-                        0,    0,    0xFF, 0xFE, 0,   6,   'c', 'a', 'm', 'e'};
-    camera.erase(camera.begin() + 2, camera.begin() + 6 + std::ptrdiff_t(app0.payload.size()));
-    camera.insert(camera.begin() + 2, exif.begin(), exif.end());
-
-    TJPEGImage source;
-    const TBitmap& decoded = Decoded(source, folder, camera);
-    TJPEGImage thumbnail;
-    thumbnail.Assign(&decoded);
-    thumbnail.SaveToFile(folder.File("thumbnail.jpg"));
-    const Bytes saved = ReadBytes(folder.File("thumbnail.jpg"));
-    const Bytes jfif101 = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',
-                           0,    1,    1,    0,    0,    1,    0,   1,   0,   0};
-    ASSERT_GE(saved.size(), jfif101.size());
-    EXPECT_TRUE(std::equal(jfif101.begin(), jfif101.end(), saved.begin()));
-    for (const Segment& segment : HeaderSegments(saved))
-        EXPECT_TRUE(segment.marker != 0xE1 && segment.marker != 0xFE) << int(segment.marker);
-}
-
-// --- Decoding -------------------------------------------------------------------------------
 
 struct DecodeCase {
     const char* name;
@@ -153,7 +30,7 @@ TEST_P(DecodeTest, GivesThePixelsOfDjpegWithFloatDct) {
     TemporaryFolder folder;
     const Bytes jpeg = Cjpeg(TestImage(45, 31, c.channels, 11), c.cjpegOptions);
     TJPEGImage picture;
-    const TBitmap& decoded = Decoded(picture, folder, jpeg);
+    const TBitmap& decoded = DecodedFromFile(picture, folder, jpeg);
     // Grey output is quantised to 236 levels, as djpeg -colors 236 does (one pass, dithered).
     const RgbImage expected =
         Djpeg(folder, c.channels == 1 ? "-dct float -colors 236" : "-dct float", jpeg);
@@ -244,7 +121,7 @@ TEST_P(TruncatedFileTest, DecodesWithoutAnError) {
     const std::size_t firstScan = ScanOffsets(jpeg).front();
     jpeg.resize(firstScan + (jpeg.size() - firstScan) / 2);
     TJPEGImage picture;
-    const TBitmap& decoded = Decoded(picture, folder, jpeg);
+    const TBitmap& decoded = DecodedFromFile(picture, folder, jpeg);
     EXPECT_EQ(decoded.Width(), 80);
     EXPECT_EQ(decoded.Height(), 60);
 }
@@ -258,7 +135,7 @@ TEST(DecodeTest, OneRowPictureDecodesLikeAnyOther) {
     TemporaryFolder folder;
     const Bytes jpeg = Cjpeg(TestImage(300, 1, 3, 4), "-quality 90");
     TJPEGImage picture;
-    const TBitmap& decoded = Decoded(picture, folder, jpeg);
+    const TBitmap& decoded = DecodedFromFile(picture, folder, jpeg);
     EXPECT_TRUE(RgbOf(decoded).pixels == Djpeg(folder, "-dct float", jpeg).pixels);
 }
 
@@ -294,7 +171,7 @@ TEST(DecodeTest, CmykFilesDecodeToTheRgbOfDjpeg) {
     TemporaryFolder folder;
     const Bytes jpeg = CmykJpeg(21, 13);
     TJPEGImage picture;
-    const TBitmap& decoded = Decoded(picture, folder, jpeg);
+    const TBitmap& decoded = DecodedFromFile(picture, folder, jpeg);
     EXPECT_EQ(decoded.PixelFormat(), TPixelFormat::pf24bit);
     EXPECT_TRUE(RgbOf(decoded).pixels == Djpeg(folder, "-dct float", jpeg).pixels);
 }
@@ -341,7 +218,9 @@ TEST(HostileFileTest, ScansOverALargePictureAreRefusedSooner) {
     const int ownScans = int(ScanOffsets(progressive).size());
     TJPEGImage picture;
     ExpectThrows<EJPEG>(
-        [&] { Decoded(picture, folder, WithRepeatedFirstScan(progressive, 33 - ownScans)); },
+        [&] {
+            DecodedFromFile(picture, folder, WithRepeatedFirstScan(progressive, 33 - ownScans));
+        },
         "JPEG error: more than 32 scans");
 }
 
@@ -352,12 +231,14 @@ TEST(HostileFileTest, MoreThanAThousandScansAreRefused) {
     {
         TJPEGImage picture;
         const TBitmap& decoded =
-            Decoded(picture, folder, WithRepeatedFirstScan(progressive, 1000 - ownScans));
+            DecodedFromFile(picture, folder, WithRepeatedFirstScan(progressive, 1000 - ownScans));
         EXPECT_EQ(decoded.Width(), 8);
     }
     TJPEGImage picture;
     ExpectThrows<EJPEG>(
-        [&] { Decoded(picture, folder, WithRepeatedFirstScan(progressive, 1001 - ownScans)); },
+        [&] {
+            DecodedFromFile(picture, folder, WithRepeatedFirstScan(progressive, 1001 - ownScans));
+        },
         "JPEG error: more than 1000 scans");
 }
 
