@@ -3,12 +3,13 @@
 
 #include "pictures/JPEGImage.h"
 #include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "platform/Format.h"
-#include "platform/TextEncoding.h"
 #include "platform/Texts.h"
 #include "thumbnail/ThumbnailFileName.h"
 #include "thumbnail/ThumbnailSize.h"
 #include "widgets/Application.h"
+#include "widgets/BoxText.h"
 #include "widgets/InputBlock.h"
 
 #include <algorithm>
@@ -47,7 +48,9 @@ private:
 // `folder`.
 void SaveThumbnailOf(TForm1& form, const std::string& sourcePath, const std::string& folder) {
     form.Button1Click(nullptr);
-    form.Image2->Picture().SaveToFile(ThumbnailDestination(folder, ThumbnailFileName(sourcePath)));
+    // The suffix follows the encoding the source's name is read in among its folder's names.
+    const std::string name = ThumbnailFileName(sourcePath, EncodingInFolder(sourcePath));
+    form.Image2->Picture().SaveToFile(ThumbnailDestination(folder, name));
 }
 
 // A file a command met that got no thumbnail, with the message of the failure that kept it from
@@ -57,24 +60,18 @@ struct FileWithoutThumbnail {
     std::string reason;
 };
 
-// So many files are named in the box that ends a command; the rest are only counted, so that the
-// box still fits the screen.
-constexpr std::size_t ListedFilesWithoutThumbnail = 20;
-
 // The lines that name the files a command met that got no thumbnail, in the order it met them,
-// each as the list shows it with the failure as the error report words it; "" for none.
+// each as the list shows it with the failure as the error report words it, as many as fit the
+// screen; "" for none.
 std::string FilesWithoutThumbnailText(const std::vector<FileWithoutThumbnail>& failed) {
     if (failed.empty())
         return {};
-    std::string text = Format(Texts::FilesWithoutThumbnail, int(failed.size()));
-    const auto addLine = [&text](const std::string& line) { text.append(1, '\n').append(line); };
-    const std::size_t listed = std::min(failed.size(), ListedFilesWithoutThumbnail);
-    for (std::size_t k = 0; k < listed; ++k)
-        addLine(Format(Texts::FileWithoutThumbnail, ReadableUtf8(failed[k].path).c_str(),
-                       ErrorReportText(failed[k].reason).c_str()));
-    if (failed.size() > listed)
-        addLine(Format(Texts::MoreFilesWithoutThumbnail, int(failed.size() - listed)));
-    return text;
+    std::vector<NamedFile> named;
+    for (const FileWithoutThumbnail& file : failed)
+        named.push_back({file.path, ErrorReportText(file.reason)});
+    // Above the lines: the heading, and the line that tells the command done or cancelled.
+    return Format(Texts::FilesWithoutThumbnail, int(failed.size())) + "\n" +
+           FileLinesForBox(named, Texts::FileWithoutThumbnail, 2);
 }
 
 // The text of the box that ends a command: whether it was done or cancelled, then the files it met

@@ -9,6 +9,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);
+    // Qt's own words (the boxes' standard buttons, its dialogs) in the desktop's language.
+    InstallQtTranslation();
     TApplication application;
     application.SetTitle(Texts::ApplicationTitle);
     QApplication::setWindowIcon(ApplicationIcon());

@@ -1,8 +1,11 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FileNames.h"
+#include "platform/Texts.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <gio/gio.h>
 #include <memory>
@@ -110,24 +113,98 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-bool DeleteFile(const std::string& path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) == 0 && IsReadOnlyFile(status))
-        return false;
-    return unlink(path.c_str()) == 0;
+NameEncoding EncodingOfBothWaysIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (FoundEntry& entry : FindEntries(folder, "*"))
+        names.push_back(std::move(entry.name));
+    return EncodingOfBothWays(names);
 }
 
-TrashOutcome MoveToTrash(const std::string& path) {
+namespace {
+
+// EncodingOfBothWaysIn, reading the folder only when `folders` does not know it yet.
+NameEncoding RememberedEncodingOfBothWaysIn(const std::string& folder,
+                                            std::map<std::string, NameEncoding>* folders) {
+    if (!folders)
+        return EncodingOfBothWaysIn(folder);
+    const auto [place, added] = folders->try_emplace(folder, NameEncoding::Utf8);
+    if (added)
+        place->second = EncodingOfBothWaysIn(folder);
+    return place->second;
+}
+
+} // namespace
+
+NameEncoding EncodingInFolder(const std::string& path) {
+    const std::string name = ExtractFileName(path);
+    if (!ReadsBothWays(name))
+        return EncodingOf(name);
+    const std::string folder = ExtractFilePath(path);
+    return EncodingOf(name, EncodingOfBothWaysIn(folder.empty() ? "." : folder));
+}
+
+std::string ReadablePath(const std::string& path, std::map<std::string, NameEncoding>* folders) {
+    // A byte scan at "/" is sound: it is never part of a UTF-8 or GB18030 character.
+    std::string readable;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash - start);
+        NameEncoding bothAs = NameEncoding::Utf8;
+        if (ReadsBothWays(name))
+            bothAs =
+                RememberedEncodingOfBothWaysIn(start == 0 ? "." : path.substr(0, start), folders);
+        readable += ReadableName(name, bothAs);
+        if (slash == std::string::npos)
+            return readable;
+        readable += '/';
+        start = slash + 1;
+    }
+}
+
+namespace {
+
+// Stores why a file stayed, where the caller asked for it.
+void Tell(std::string* reason, std::string text) {
+    if (reason)
+        *reason = std::move(text);
+}
+
+} // namespace
+
+bool DeleteFile(const std::string& path, std::string* reason) {
     struct stat status {};
-    // unlink would refuse a directory, and the command never took one away; GIO would trash it.
-    if (lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode) || IsReadOnlyFile(status))
+    if (lstat(path.c_str(), &status) == 0 && IsReadOnlyFile(status)) {
+        Tell(reason, Texts::ReadOnlyFile);
+        return false;
+    }
+    if (unlink(path.c_str()) == 0)
+        return true;
+    Tell(reason, std::strerror(errno));
+    return false;
+}
+
+TrashOutcome MoveToTrash(const std::string& path, std::string* reason) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        Tell(reason, std::strerror(errno));
         return TrashOutcome::Kept;
+    }
+    // unlink would refuse a directory, and the command never took one away; GIO would trash it.
+    if (S_ISDIR(status.st_mode)) {
+        Tell(reason, std::strerror(EISDIR));
+        return TrashOutcome::Kept;
+    }
+    if (IsReadOnlyFile(status)) {
+        Tell(reason, Texts::ReadOnlyFile);
+        return TrashOutcome::Kept;
+    }
     // The bytes go to GIO as they are, so a name that is not UTF-8 is trashed and recorded intact.
     g_autoptr(GFile) file = g_file_new_for_path(WithSingleSlashes(path).c_str());
     g_autoptr(GError) error = nullptr;
     if (g_file_trash(file, nullptr, &error))
         return TrashOutcome::Trashed;
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
-        return DeleteFile(path) ? TrashOutcome::Deleted : TrashOutcome::Kept;
+        return TrashOutcome::NoTrash;
+    Tell(reason, error->message);
     return TrashOutcome::Kept;
 }

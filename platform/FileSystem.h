@@ -2,6 +2,9 @@
 // the system unchanged, so a doubled "/" reads as one (see JoinPath).
 #pragma once
 
+#include "platform/TextEncoding.h"
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,18 +30,35 @@ std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string
 // does not say what the entry is; a folder that is missing or may not be read holds none.
 bool HasVisibleSubfolder(const std::string& folder);
 
+// How the names of `folder` that read both as UTF-8 and as GB18030 are read:
+// EncodingOfBothWays (platform/TextEncoding.h) over every entry of the folder. A folder that is
+// missing or may not be read gives Utf8.
+NameEncoding EncodingOfBothWaysIn(const std::string& folder);
+
+// The encoding the file name of `path` is read in among the names of its folder: EncodingOf with
+// EncodingOfBothWaysIn of the folder. Reads the folder only for a name that reads both ways.
+NameEncoding EncodingInFolder(const std::string& path);
+
+// `path` as UTF-8 to be shown, each part read as EncodingInFolder reads it in the folder before
+// it, so that a path reads as the folder tree shows its folders. `folders`, when given, keeps what
+// was read of each folder for the next calls (a list of one folder's files reads it once).
+std::string ReadablePath(const std::string& path,
+                         std::map<std::string, NameEncoding>* folders = nullptr);
+
 // True when something stands at the path (a symbolic link counts itself, not its target).
 bool PathExists(const std::string& path);
 
 // Removes the file at once (no recycle bin). Returns false when it could not be removed, among
-// others for a file with no write permission bit at all, which counts as read-only for every user.
-bool DeleteFile(const std::string& path);
+// others for a file with no write permission bit at all, which counts as read-only for every user;
+// `reason`, when given, then receives why, as a text to show (the system's words for an error
+// number, or Texts::ReadOnlyFile).
+bool DeleteFile(const std::string& path, std::string* reason = nullptr);
 
 // What MoveToTrash did with a path.
 enum class TrashOutcome {
     Trashed, // in the Trash, where the desktop lists it and can put it back
-    Deleted, // removed for ever: its file system keeps no Trash
-    Kept,    // not moved: see MoveToTrash for when
+    NoTrash, // left where it was: its file system keeps no Trash, so only DeleteFile can remove it
+    Kept,    // not moved and not removable: see MoveToTrash for when
 };
 
 // Moves the file at `path` (a symbolic link itself, not its target) to the user's Trash, the one
@@ -46,9 +66,10 @@ enum class TrashOutcome {
 // $XDG_DATA_HOME/Trash (by default ~/.local/share/Trash), for a file on the home folder's file
 // system, else the Trash at the top of the file's own mount. The Trash records the file's original
 // path, with a doubled "/" read as one and the name's bytes kept as they are (valid UTF-8 or not),
-// so the desktop puts it back under its old name and folder. Where the file system has no Trash,
-// the file is removed as DeleteFile does. Kept: a directory, a file that DeleteFile counts
-// read-only, a missing path, or a move or a removal that failed; the file then stays where it
-// was. GLib reads HOME and XDG_DATA_HOME once in a process, where anything first asks it for those
-// folders, and keeps what it read.
-TrashOutcome MoveToTrash(const std::string& path);
+// so the desktop puts it back under its old name and folder. Never removes a file for ever: where
+// the file system has no Trash, the file stays and the answer is NoTrash, so that the caller may
+// ask the user first. Kept: a directory, a file that DeleteFile counts read-only, a missing path,
+// or a move that failed; the file then stays where it was and `reason`, when given, receives why,
+// as a text to show. GLib reads HOME and XDG_DATA_HOME once in a process, where anything first
+// asks it for those folders, and keeps what it read.
+TrashOutcome MoveToTrash(const std::string& path, std::string* reason = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <iconv.h>
 
 namespace {
@@ -65,6 +66,10 @@ std::optional<std::string> Gb18030Reading(std::string_view name) {
     return IsValidUtf8(name) ? std::nullopt : Gb18030ToUtf8(name);
 }
 
+bool IsAscii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return (c & 0x80) == 0; });
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view text) {
@@ -95,10 +100,34 @@ std::optional<std::string> Gb18030ToUtf8(std::string_view text) {
     return decoded;
 }
 
-NameEncoding EncodingOf(std::string_view name) {
+NameEncoding EncodingOf(std::string_view name, NameEncoding bothAs) {
     if (Gb18030Reading(name))
         return NameEncoding::Gb18030;
-    return IsValidUtf8(name) ? NameEncoding::Utf8 : NameEncoding::Neither;
+    if (!IsValidUtf8(name))
+        return NameEncoding::Neither;
+    return bothAs == NameEncoding::Gb18030 && ReadsBothWays(name) ? NameEncoding::Gb18030
+                                                                  : NameEncoding::Utf8;
+}
+
+bool ReadsBothWays(std::string_view name) {
+    return !IsAscii(name) && IsValidUtf8(name) && Gb18030ToUtf8(name);
+}
+
+NameEncoding EncodingOfBothWays(const std::vector<std::string>& names) {
+    bool gb18030Only = false;
+    for (const std::string& name : names) {
+        if (Gb18030Reading(name))
+            gb18030Only = true;
+        else if (IsValidUtf8(name) && !IsAscii(name) && !Gb18030ToUtf8(name))
+            return NameEncoding::Utf8; // a name that only UTF-8 reads
+    }
+    return gb18030Only ? NameEncoding::Gb18030 : NameEncoding::Utf8;
+}
+
+std::string ReadableName(std::string_view name, NameEncoding bothAs) {
+    if (EncodingOf(name, bothAs) == NameEncoding::Gb18030)
+        return Gb18030ToUtf8(name).value_or(std::string(name));
+    return std::string(name);
 }
 
 std::string ReadableUtf8(std::string_view path) {
@@ -112,5 +141,18 @@ std::string ReadableUtf8(std::string_view path) {
             return readable;
         readable += '/';
         start = slash + 1;
+    }
+}
+
+std::string ReadableMessage(std::string_view text) {
+    std::string readable;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find_first_of("/\"", start);
+        const std::string_view run = text.substr(start, end - start);
+        readable += Gb18030Reading(run).value_or(std::string(run));
+        if (end == std::string_view::npos)
+            return readable;
+        readable += text[end];
+        start = end + 1;
     }
 }

@@ -41,7 +41,16 @@ inline constexpr char OperationCancelled[] = "操作已取消!";
 // Under the command's last box, the files it met that got no thumbnail, one a line.
 inline constexpr char FilesWithoutThumbnail[] = "%d 个文件未生成缩略图:";
 inline constexpr char FileWithoutThumbnail[] = "%s: %s"; // path, the error report's text
-inline constexpr char MoreFilesWithoutThumbnail[] = "……另有 %d 个文件"; // beyond those listed
+// The box of a deletion that could not put every file in the Trash: the files it could not remove,
+// each with why, then those whose disk keeps no Trash, with the question whether to delete them for
+// ever (the answer no keeps them).
+inline constexpr char FilesNotDeleted[] = "%d 个文件无法删除:";
+inline constexpr char FileNotDeleted[] = "%s: %s"; // path, why
+inline constexpr char ReadOnlyFile[] = "文件为只读";
+inline constexpr char FilesWithoutTrash[] = "%d 个文件所在的磁盘没有回收站:";
+inline constexpr char DeleteForeverQuestion[] = "要永久删除这些文件吗?删除后将无法恢复。";
+// Under a box's list of files that was cut to fit the screen.
+inline constexpr char MoreFiles[] = "……另有 %d 个文件"; // beyond those listed
 inline constexpr char ChooseFolderTitle[] = "请选择相应文件夹";
 inline constexpr char ThumbnailSizeStatus[] = "缩图大小尺寸:"; // then width "x" height
 

@@ -242,6 +242,10 @@ std::vector<Segment> IccSegments(const Bytes& profile) {
 
 TemporaryFolder::TemporaryFolder() {
     std::string pattern = (fs::temp_directory_path() / "corvantis-test-XXXXXX").string();
+TemporaryFolder::TemporaryFolder() : TemporaryFolder(fs::temp_directory_path().string()) {}
+
+TemporaryFolder::TemporaryFolder(const std::string& parent) {
+    std::string pattern = (fs::path(parent) / "corvantis-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         ADD_FAILURE() << "cannot make a temporary folder " << pattern;
     path_ = pattern;
@@ -251,6 +255,18 @@ TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
+}
+
+std::optional<std::string> PlaceWithoutTrash() {
+    const std::string place = "/dev/shm";
+    struct stat shm {};
+    struct stat temporary {};
+    if (::stat(place.c_str(), &shm) != 0 || !S_ISDIR(shm.st_mode) ||
+        ::access(place.c_str(), W_OK) != 0 ||
+        ::stat(fs::temp_directory_path().c_str(), &temporary) != 0 ||
+        shm.st_dev == temporary.st_dev)
+        return std::nullopt;
+    return place;
 }
 
 std::vector<std::string> TemporaryFolder::Names() const {

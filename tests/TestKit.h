@@ -132,6 +132,8 @@ std::vector<Segment> IccSegments(const Bytes& profile);
 class TemporaryFolder {
 public:
     TemporaryFolder();
+    // Made in `parent` instead of the system's temporary folder.
+    explicit TemporaryFolder(const std::string& parent);
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -148,6 +150,11 @@ public:
 private:
     std::string path_;
 };
+
+// A writable folder on a file system that keeps no Trash for GIO (a tmpfs among the system's own
+// mounts: /dev/shm, where it is mounted apart from the temporary folders), to make folders in;
+// nullopt when the system has none, for GTEST_SKIP.
+std::optional<std::string> PlaceWithoutTrash();
 
 // An empty file of its own with a .jpg name in the root folder, removed at the end, so that the
 // listings of the root have an entry to show. Making it needs root's rights (the tests run as

@@ -3,8 +3,6 @@
 #include "widgets/Look.h"
 
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 TButton::TButton(QWidget* parent, const char* caption)
     : QPushButton(QString::fromUtf8(caption), parent) {}
@@ -37,12 +35,8 @@ void TRzButton::paintEvent(QPaintEvent*) {
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(textArea, Qt::AlignCenter, lines.join(QLatin1Char('\n')));
 
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(3, 3, -3, -3);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    if (hasFocus())
+        DrawFocusRect(painter, rect().adjusted(3, 3, -3, -3));
 }
 
 QStringList WrapAtSpaces(const QString& text, const QFontMetrics& metrics, int width) {

@@ -39,7 +39,7 @@ TFolderDialog::TFolderDialog(QWidget* owner, const std::string& title)
 }
 
 void TFolderDialog::ShowSelectedFolder() {
-    shownPath_ = DisplayText(tree_->Path());
+    shownPath_ = DisplayPath(tree_->Path());
     field_->setText(shownPath_);
 }
 

@@ -1,7 +1,9 @@
 #include "widgets/Look.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QPen>
 
 #include <algorithm>
 
@@ -26,6 +28,16 @@ QColor ChangeLightness(const QColor& color, int steps) {
     int hue = 0, saturation = 0, lightness = 0;
     color.getHsl(&hue, &saturation, &lightness);
     return QColor::fromHsl(hue, saturation, std::clamp(lightness + steps, 0, 255));
+}
+
+void DrawFocusRect(QPainter& painter, const QRect& r) {
+    painter.save();
+    QPen dotted(SystemColor(TSystemColor::clWindowText), 0);
+    dotted.setDashPattern({1, 1});
+    painter.setPen(dotted);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 QFont WindowFont() {

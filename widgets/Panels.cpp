@@ -94,6 +94,21 @@ void TRzPanel::paintEvent(QPaintEvent*) {
 TGroupBox::TGroupBox(QWidget* parent, const char* caption)
     : QGroupBox(QString::fromUtf8(caption), parent) {}
 
+namespace {
+
+// The one-pixel outline of `r` as four filled strips. Lines drawn with a pen are centred on the
+// pixel grid and rounded on their own at a fractional device pixel ratio, where the highlight drawn
+// one pixel in could cover the whole shadow line; strips that only touch each always keep a screen
+// pixel of their own.
+void FillOutline(QPainter& painter, const QRect& r, const QColor& colour) {
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), colour);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
+}
+
+} // namespace
+
 void TGroupBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The palette's window colour is the container's, which the box shows as its own.
@@ -101,10 +116,8 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), surface);
     const QFontMetrics metrics(font());
     const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
-    painter.setPen(SystemColor(TSystemColor::clBtnShadow));
-    painter.drawRect(frame.adjusted(0, 0, -1, -1));
-    painter.setPen(SystemColor(TSystemColor::clBtnHighlight));
-    painter.drawRect(frame.adjusted(1, 1, 0, 0));
+    FillOutline(painter, frame.adjusted(0, 0, -1, -1), SystemColor(TSystemColor::clBtnShadow));
+    FillOutline(painter, frame.adjusted(1, 1, 0, 0), SystemColor(TSystemColor::clBtnHighlight));
     const QRect caption(8, 0, metrics.horizontalAdvance(title()) + 2, metrics.height());
     painter.fillRect(caption, surface);
     painter.setPen(palette().color(QPalette::WindowText));

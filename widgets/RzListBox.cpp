@@ -2,6 +2,7 @@
 
 #include "widgets/BusyCursor.h"
 #include "widgets/DisplayText.h"
+#include "widgets/Look.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,15 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
+    }
+    // The focused entry carries the window's focus mark, whatever the style draws for it.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (option.state & QStyle::State_HasFocus)
+            DrawFocusRect(*painter, option.rect);
     }
 };
 
@@ -183,9 +194,11 @@ std::string TRzListBox::Item(int index) const {
 void TRzListBox::ReplaceAll(const std::vector<std::string>& entries) {
     const DrawingSuspended drawing(this);
     QListWidget::clear();
+    // The entries are mostly of one folder, which is then read at most once.
+    std::map<std::string, NameEncoding> folders;
     for (const std::string& entry : entries) {
         const QByteArray bytes = QByteArray::fromStdString(entry);
-        auto* listed = new QListWidgetItem(DisplayText(entry));
+        auto* listed = new QListWidgetItem(DisplayPath(entry, &folders));
         listed->setData(kBytesRole, bytes);
         addItem(listed);
     }
@@ -370,4 +383,12 @@ bool TRzListBox::viewportEvent(QEvent* event) {
         break;
     }
     return QListWidget::viewportEvent(event);
+}
+
+void TRzListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (count() > 0 || !hasFocus())
+        return;
+    QPainter painter(viewport());
+    DrawFocusRect(painter, QRect(0, 0, viewport()->width(), kItemHeight));
 }

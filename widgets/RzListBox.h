@@ -61,6 +61,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // An empty list with the focus shows the focus mark where its first entry would stand.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void RaiseClick();

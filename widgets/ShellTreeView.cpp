@@ -9,11 +9,14 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -159,11 +162,17 @@ void TShellTreeView::ReadSubfolders(QTreeWidgetItem* node) {
     const std::string folder = NodePath(node);
     const QIcon icon = FolderIcon(style());
     QList<QTreeWidgetItem*> subfolders;
+    const std::vector<FoundEntry> entries = FindEntries(folder, "*");
+    std::vector<std::string> names;
+    for (const FoundEntry& entry : entries)
+        names.push_back(entry.name);
+    // Every name of the folder, files included, tells how its names read.
+    const NameEncoding bothAs = EncodingOfBothWays(names);
     // The search's own order (by name, ASCII letters without regard to case) is the tree's order.
-    for (const FoundEntry& entry : FindEntries(folder, "*")) {
+    for (const FoundEntry& entry : entries) {
         if (entry.isDirectory && entry.name.front() != '.')
             subfolders.append(
-                MakeNode(DisplayText(entry.name), ChildPath(folder, entry.name), icon));
+                MakeNode(DisplayName(entry.name, bothAs), ChildPath(folder, entry.name), icon));
     }
     node->addChildren(subfolders);
     node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -282,4 +291,18 @@ void TShellTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second click of a double click is a click too; its release reports it.
     leftPressed_ = true;
     QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void TShellTreeView::keyPressEvent(QKeyEvent* event) {
+    // The keyboard's click: without it, a user without a mouse could move through the tree but
+    // never list a folder.
+    const bool click = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                       event->key() == Qt::Key_Space;
+    if (click && OnClick && !event->isAutoRepeat() &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        OnClick();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }

@@ -27,14 +27,17 @@ public:
     // that path (a missing or hidden folder, or one created after its parent was read).
     bool SelectPath(const std::string& path);
 
-    // Raised by every left click inside the tree, after the click has been handled; never by a
-    // right click or by keyboard moves.
+    // Raised by every left click inside the tree, after the click has been handled, and by Enter
+    // and Space, which act on the selected node as a click on it does; never by a right click or
+    // by keyboard moves. Without a handler, Enter goes on to the tree's window (a dialog's
+    // default button).
     std::function<void()> OnClick;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect,

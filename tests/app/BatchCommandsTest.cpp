@@ -3,10 +3,14 @@
 #include "tests/PictureFixtures.h"
 #include "tests/WindowFixtures.h"
 #include "thumbnail/DecodeService.h"
+#include "widgets/Application.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -200,8 +204,9 @@ TEST_F(CommandTest, AFileThePreviewCannotLoadGetsNoThumbnailAndTheCommandGoesOn)
     WriteJpeg("c.jpg", 300, 300);
     ListFolder(photos_);
     form_->RzButton2Click(nullptr);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作完成!\n1 个文件未生成缩略图:\n" +
-                                                   Photo("测试.jpg") + ": JPEG error #53."});
+    EXPECT_TRUE(application_test::ShownAs(
+        BoxTexts(), std::vector<std::string>{"操作完成!\n1 个文件未生成缩略图:\n" +
+                                             Photo("测试.jpg") + ": JPEG error #53."}));
     EXPECT_TRUE(Exists("a缩图.jpg"));
     EXPECT_FALSE(Exists(gbk + "\xCB\xF5\xCD\xBC.jpg"));
     EXPECT_EQ(ReadJpeg(Photo("c缩图.jpg")).height, 200);
@@ -240,9 +245,9 @@ TEST_P(BadFileTest, GetsNoThumbnailAndTheCommandGoesOn) {
     WriteJpeg("c.jpg", 300, 300);
     ListFolder(photos_);
     form_->RzButton2Click(nullptr);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{"操作完成!\n1 个文件未生成缩略图:\n" + Photo("b.jpg") +
-                                       ": " + GetParam().message + "."});
+    EXPECT_TRUE(application_test::ShownAs(
+        BoxTexts(), std::vector<std::string>{"操作完成!\n1 个文件未生成缩略图:\n" + Photo("b.jpg") +
+                                             ": " + GetParam().message + "."}));
     EXPECT_EQ(ReadJpeg(Photo("a缩图.jpg")).height, 150);
     EXPECT_FALSE(Exists("b缩图.jpg"));
     EXPECT_EQ(ReadJpeg(Photo("c缩图.jpg")).height, 200);
@@ -289,10 +294,10 @@ TEST_F(CommandTest, WithNoEntrySelectedEveryPreviewFailsAndNothingIsWritten) {
     ListFolder(photos_);
     form_->RzListBox1->SetSelected(0, false);
     form_->RzButton2Click(nullptr);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{"操作完成!\n2 个文件未生成缩略图:\n" + Photo("a.jpg") +
-                                       ": Unknown picture file extension (.)\n" + Photo("b.jpg") +
-                                       ": Unknown picture file extension (.)"});
+    EXPECT_TRUE(application_test::ShownAs(
+        BoxTexts(), {"操作完成!\n2 个文件未生成缩略图:\n" + Photo("a.jpg") +
+                     ": Unknown picture file extension (.)\n" + Photo("b.jpg") +
+                     ": Unknown picture file extension (.)"}));
     EXPECT_FALSE(Exists("a缩图.jpg"));
     EXPECT_FALSE(Exists("b缩图.jpg"));
 }
@@ -393,7 +398,8 @@ TEST_P(CancelTest, StopsAfterTheFileInHandTellsTheUserAndRestoresTheCaption) {
     EXPECT_EQ(captions, (QStringList{caption + " 1/4", caption + " 2/4", caption}));
     const std::string failures =
         c.secondIsBad ? "\n1 个文件未生成缩略图:\n" + Photo("b.jpg") + ": JPEG error #53." : "";
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作已取消!" + failures});
+    EXPECT_TRUE(
+        application_test::ShownAs(BoxTexts(), std::vector<std::string>{"操作已取消!" + failures}));
     EXPECT_EQ(visibleAtBox, std::vector<bool>{true});
     EXPECT_EQ(captionsAtBox, QStringList{caption}) << "the box tells of no file in hand";
     EXPECT_EQ(form_->Edit1->Text(), "200");
@@ -479,7 +485,8 @@ TEST_P(DoneTest, TellsTheUserUnderTheCaptionWithoutProgress) {
     for (int i = 1; i <= count; ++i)
         progress << caption + QString(" %1/%2").arg(i).arg(count);
     EXPECT_EQ(captions, progress << caption);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"操作完成!" + failures});
+    EXPECT_TRUE(
+        application_test::ShownAs(BoxTexts(), std::vector<std::string>{"操作完成!" + failures}));
     EXPECT_EQ(captionsAtBox, QStringList{caption});
     const std::string folder = c.toChosenFolder ? home_ : photos_;
     for (const std::string& name : names) {
@@ -504,6 +511,57 @@ INSTANTIATE_TEST_SUITE_P(
                     DoneCase{"TwentyFiveBadFilesToChosenFolder", &TForm1::RzButton3Click, true,
                              25}),
     [](const testing::TestParamInfo<DoneCase>& info) { return info.param.name; });
+
+// ---- The box that ends a command --------------------------------------------------------------
+
+// However many files failed and however long their paths, the box that tells them fits the screen:
+// the paths are shortened in their middle, keeping their file names, and the rest are counted.
+TEST_F(CommandTest, TheBoxOfManyFailuresWithLongPathsFitsTheScreen) {
+    std::string folder = photos_;
+    for (int depth = 0; depth < 3; ++depth)
+        folder += "/" + std::string(70, char('a' + depth)) + "\xB2\xE2\xCA\xD4";
+    fs::create_directories(folder);
+    for (int i = 0; i < 24; ++i)
+        testkit::WriteBytes(folder + "/bad" + std::to_string(10 + i) + ".jpg", {'x'});
+    ListFolder(folder);
+    ASSERT_EQ(form_->RzListBox1->Count(), 24);
+
+    form_->RzButton2Click(nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    const std::string text = boxes_[0].text;
+    EXPECT_NE(text.find("测试/bad10.jpg: JPEG error #53."), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xB2\xE2"), std::string::npos) << "the GBK folder is shown decoded";
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        shown = box->frameGeometry();
+        box->close();
+    });
+    MakeDesktopPresenter()->ShowInformation("Corvantis", text);
+    EXPECT_LE(shown.height(), screen.height()) << text;
+    EXPECT_LE(shown.width(), screen.width()) << text;
+    EXPECT_TRUE(screen.contains(shown)) << "the OK button is on the screen";
+}
+
+// A short GBK name that also reads as UTF-8 is read among its folder's GBK names: the list shows
+// it in Chinese and its thumbnail's suffix is GBK too, so the whole name reads in one encoding.
+TEST_F(CommandTest, AShortGbkNameAmongGbkNamesGetsTheGbkSuffix) {
+    const std::string kitten = "\xD0\xA1\xC3\xA8"; // 小猫 in GBK, Сè in UTF-8
+    const std::string gbk = "\xB2\xE2\xCA\xD4";    // 测试 in GBK, no UTF-8
+    WriteJpeg(kitten + ".JPG", 40, 30);
+    WriteJpeg(gbk + ".jpg", 40, 30);
+    ListFolder(photos_);
+    ASSERT_EQ(Entries(), (std::vector<std::string>{Photo(gbk + ".jpg"), Photo(kitten + ".JPG")}));
+    EXPECT_EQ(form_->RzListBox1->item(1)->text().toStdString(), Photo("小猫.JPG"));
+
+    form_->RzButton2Click(nullptr);
+    EXPECT_TRUE(Exists(kitten + "\xCB\xF5\xCD\xBC.JPG")); // 缩图 in GBK
+    EXPECT_TRUE(Exists(gbk + "\xCB\xF5\xCD\xBC.jpg"));
+    EXPECT_FALSE(Exists(kitten + "缩图.JPG"));
+}
 
 // ---- Decoding ahead ---------------------------------------------------------------------------
 

@@ -1,11 +1,13 @@
 // The two views of the main window count in screen pixels: at any device pixel ratio one picture
 // pixel is one screen pixel, and the rules of the views (the thumbnail's hidden top rows, the
-// ranges, the positions and the wheel's step) hold in screen pixels. CTest runs these tests at the
-// ratios 1 and 2 (QT_SCALE_FACTOR); each reads the ratio it runs at.
+// ranges, the positions and the wheel's step) hold in screen pixels; so do the frames' lines. CTest
+// runs these tests at the ratios 1 and 2 (QT_SCALE_FACTOR); each reads the ratio it runs at.
 #include "app/Unit1.h"
 #include "pictures/Bitmap.h"
 #include "tests/WindowFixtures.h"
 #include "widgets/ImageView.h"
+#include "widgets/Look.h"
+#include "widgets/Panels.h"
 #include "widgets/ScrollBox.h"
 
 #include <QImage>
@@ -15,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +94,44 @@ protected:
 TEST_F(DenseScreenTest, RunsAtTheRatioCTestAsksFor) {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     EXPECT_EQ(Ratio(), factor.isEmpty() ? 1.0 : factor.toDouble());
+}
+
+// The screen pixels from `from` on, `count` of them, `step` apart.
+std::vector<QRgb> PixelsAlong(const QImage& shown, QPoint from, QPoint step, int count) {
+    std::vector<QRgb> pixels;
+    for (int k = 0; k < count; ++k)
+        pixels.push_back(shown.pixel(from + k * step));
+    return pixels;
+}
+
+// The 设置选项 frame is an etched line, a shadow line and a highlight line, on all four sides at
+// every ratio, however its logical pixels fall on screen pixels.
+TEST_F(DenseScreenTest, TheSettingsFrameKeepsBothLinesOnEverySide) {
+    // Grabbed within the window, where the frame may start in the middle of a screen pixel.
+    const QRect frame(form_->GroupBox1->mapTo(form_.get(), QPoint(0, 0)) * Ratio(),
+                      form_->GroupBox1->size() * Ratio());
+    const QImage shown = ScreenPixels(form_.get()).copy(frame);
+    const QRgb shadow = SystemColor(TSystemColor::clBtnShadow).rgb();
+    const QRgb highlight = SystemColor(TSystemColor::clBtnHighlight).rgb();
+    const int w = shown.width();
+    const int h = shown.height();
+    const int across = int(std::ceil(3 * Ratio())); // screen pixels that hold the two lines
+    const struct {
+        const char* side;
+        std::vector<QRgb> pixels; // from the outside in
+    } sides[] = {
+        {"left", PixelsAlong(shown, {0, h / 2}, {1, 0}, across)},
+        {"right", PixelsAlong(shown, {w - 1, h / 2}, {-1, 0}, across)},
+        {"bottom", PixelsAlong(shown, {w / 2, h - 1}, {0, -1}, across)},
+    };
+    for (const auto& side : sides) {
+        EXPECT_EQ(std::ranges::count(side.pixels, shadow) > 0, true) << side.side;
+        EXPECT_EQ(std::ranges::count(side.pixels, highlight) > 0, true) << side.side;
+    }
+    // The top line runs through the middle of the caption's height.
+    std::vector<QRgb> column = PixelsAlong(shown, {w / 2, 0}, {0, 1}, h / 2);
+    EXPECT_GT(std::ranges::count(column, shadow), 0);
+    EXPECT_GT(std::ranges::count(column, highlight), 0);
 }
 
 struct ThumbnailCase {

@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 

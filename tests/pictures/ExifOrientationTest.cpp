@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-using namespace pictures_test;
+using namespace testkit;
 using testkit::ExifEntryOffset;
 using testkit::ExifPayload;
 

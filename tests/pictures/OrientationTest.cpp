@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-using namespace pictures_test;
+using namespace testkit;
 
 namespace {
 

@@ -1,18 +1,23 @@
-// The file-system queries (HasVisibleSubfolder) and the move to the Trash (MoveToTrash).
+// The file-system queries (HasVisibleSubfolder), the move to the Trash (MoveToTrash) and the
+// reading of a folder's names (EncodingOfBothWaysIn, ReadablePath).
 #include "platform/FileSystem.h"
 #include "tests/TestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,6 +69,44 @@ INSTANTIATE_TEST_SUITE_P(
                     SubfolderCase{"Missing", [](const TemporaryFolder& f) { fs::remove(f.Path()); },
                                   false}),
     [](const testing::TestParamInfo<SubfolderCase>& info) { return info.param.name; });
+
+// ---- Names read among their folder's --------------------------------------------------------
+
+struct FolderNamesCase {
+    std::string name;
+    std::vector<std::string> siblings; // beside 小猫.JPG (GBK) in a folder
+    std::string shown;                 // how a path to it reads
+};
+
+class ReadablePathTest : public testing::TestWithParam<FolderNamesCase> {};
+
+// Each part of a path is read among the names of the folder before it, and read once per folder.
+TEST_P(ReadablePathTest, ReadsEachPartAmongItsFoldersNames) {
+    const FolderNamesCase& c = GetParam();
+    const TemporaryFolder folder;
+    const std::string kitten = "\xD0\xA1\xC3\xA8"; // 小猫 in GBK, Сè in UTF-8
+    const std::string album = folder.MakeFolder(kitten);
+    for (const std::string& sibling : c.siblings) {
+        folder.MakeFile(sibling);
+        folder.MakeFile(kitten + "/" + sibling);
+    }
+    const std::string path = album + "/" + kitten + ".JPG";
+    folder.MakeFile(kitten + "/" + kitten + ".JPG");
+    std::map<std::string, NameEncoding> folders;
+
+    EXPECT_EQ(ReadablePath(path), folder.Path() + "/" + c.shown + "/" + c.shown + ".JPG");
+    EXPECT_EQ(ReadablePath(path, &folders), ReadablePath(path));
+    EXPECT_EQ(folders.size(), 2u) << "only the folders of names that read both ways";
+    EXPECT_EQ(EncodingInFolder(path),
+              c.shown == "小猫" ? NameEncoding::Gb18030 : NameEncoding::Utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ReadablePathTest,
+    testing::Values(FolderNamesCase{"BesideGbk", {"\xB2\xE2\xCA\xD4.jpg", "a.jpg"}, "小猫"},
+                    FolderNamesCase{"BesideUtf8", {"猫.jpg"}, "Сè"},
+                    FolderNamesCase{"Alone", {}, "Сè"}),
+    testkit::RowName());
 
 // ---- MoveToTrash ------------------------------------------------------------------------------
 
@@ -182,25 +225,50 @@ TEST_F(MoveToTrashTest, TrashesALinkItselfWhateverItsTargetsBits) {
     EXPECT_TRUE(Exists(target));
 }
 
-// GIO keeps no Trash on the system's own mounts; /dev/shm is one, where the system has it mounted
-// apart from the temporary folders.
-TEST_F(MoveToTrashTest, DeletesWhereTheFileSystemHasNoTrash) {
-    struct stat shm {};
-    struct stat temporary {};
-    if (::stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode) || ::access("/dev/shm", W_OK) != 0 ||
-        ::stat(folder_.Path().c_str(), &temporary) != 0 || shm.st_dev == temporary.st_dev)
+// Where the file system keeps no Trash, the file stays for the caller to ask the user about.
+TEST_F(MoveToTrashTest, LeavesTheFileWhereTheFileSystemHasNoTrash) {
+    const std::optional<std::string> place = testkit::PlaceWithoutTrash();
+    if (!place)
         GTEST_SKIP() << "no writable /dev/shm mounted apart from the temporary folders";
-    std::string path = "/dev/shm/corvantis-test-XXXXXX.jpg";
-    const int fd = ::mkstemps(path.data(), 4);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const TemporaryFolder folder(*place);
+    const std::string path = folder.MakeFile("photo.jpg");
 
-    const TrashOutcome outcome = MoveToTrash(path);
-    const bool left = Exists(path);
-    ::unlink(path.c_str());
-    EXPECT_EQ(outcome, TrashOutcome::Deleted);
-    EXPECT_FALSE(left);
+    EXPECT_EQ(MoveToTrash(path), TrashOutcome::NoTrash);
+    EXPECT_TRUE(Exists(path));
     EXPECT_TRUE(TrashIsEmpty());
+    EXPECT_TRUE(DeleteFile(path));
+    EXPECT_FALSE(Exists(path));
 }
+
+struct ReasonCase {
+    std::string name;
+    std::function<std::string(const TemporaryFolder&)> make; // gives the path to move
+    std::string reason;
+};
+
+class KeptReasonTest : public MoveToTrashTest, public testing::WithParamInterface<ReasonCase> {};
+
+// A file that stays is told with why, in the system's words where the system refused.
+TEST_P(KeptReasonTest, SaysWhyTheFileStayed) {
+    const std::string path = GetParam().make(folder_);
+    std::string trashReason;
+    std::string deleteReason;
+
+    EXPECT_EQ(MoveToTrash(path, &trashReason), TrashOutcome::Kept);
+    EXPECT_FALSE(DeleteFile(path, &deleteReason));
+    EXPECT_EQ(trashReason, GetParam().reason);
+    EXPECT_EQ(deleteReason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeptReasonTest,
+    testing::Values(
+        ReasonCase{"ReadOnly", [](const TemporaryFolder& f) { return f.MakeFile("r.jpg", 0444); },
+                   "文件为只读"},
+        ReasonCase{"Missing", [](const TemporaryFolder& f) { return f.File("gone.jpg"); },
+                   std::strerror(ENOENT)},
+        ReasonCase{"Folder", [](const TemporaryFolder& f) { return f.MakeFolder("album.jpg"); },
+                   std::strerror(EISDIR)}),
+    testkit::RowName());
 
 } // namespace

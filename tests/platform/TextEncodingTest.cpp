@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,69 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"MixedPath", "/home/用户/" + kGbk + "/" + kGbk + ".jpg", NameEncoding::Gb18030,
                     "/home/用户/测试/测试.jpg"},
         ReadingCase{"GbkBesideNeither", "//\xFF/" + kGbk, NameEncoding::Neither, "//\xFF/测试"}),
+    testkit::RowName());
+
+const std::string kKitten = "\xD0\xA1\xC3\xA8.JPG"; // 小猫.JPG in GBK, and Сè.JPG in UTF-8
+
+struct FolderCase {
+    const char* name;
+    std::vector<std::string> names; // every name of a folder
+    NameEncoding bothAs;            // how its names that read both ways are read
+};
+
+class FolderReadingTest : public testing::TestWithParam<FolderCase> {};
+
+// A name that reads both ways follows the names of its folder that read one way only.
+TEST_P(FolderReadingTest, ReadsNamesOfBothEncodingsAsTheOthersOfTheirFolder) {
+    const NameEncoding bothAs = EncodingOfBothWays(GetParam().names);
+    EXPECT_EQ(bothAs, GetParam().bothAs);
+    EXPECT_EQ(ReadableName(kKitten, bothAs),
+              bothAs == NameEncoding::Gb18030 ? "小猫.JPG" : "Сè.JPG");
+    EXPECT_EQ(EncodingOf(kGbk, bothAs), NameEncoding::Gb18030) << "GBK alone reads one way";
+    EXPECT_EQ(EncodingOf("猫.jpg", bothAs), NameEncoding::Utf8) << "UTF-8 alone reads one way";
+    EXPECT_EQ(ReadableName("a.jpg", bothAs), "a.jpg");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderReadingTest,
+    testing::Values(
+        // Unpacked from an archive made on Chinese Windows: every name GBK.
+        FolderCase{"GbkArchive", {"a.jpg", kKitten, kGbk + ".jpg"}, NameEncoding::Gb18030},
+        FolderCase{"GbkAmongNeither", {kKitten, kGbk, "\xFF"}, NameEncoding::Gb18030},
+        FolderCase{"Utf8Folder", {kKitten, "猫.jpg"}, NameEncoding::Utf8},
+        FolderCase{"BothKindsBeside", {kKitten, kGbk, "猫.jpg"}, NameEncoding::Utf8},
+        FolderCase{"NothingButNamesOfBoth", {kKitten, "测试"}, NameEncoding::Utf8},
+        FolderCase{"Ascii", {"a.jpg", "b.jpg"}, NameEncoding::Utf8},
+        FolderCase{"Empty", {}, NameEncoding::Utf8}),
+    testkit::RowName());
+
+struct MessageCase {
+    const char* name;
+    std::string message;
+    std::string readable;
+};
+
+class MessageTest : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageTest, ReadsThePathsOfAMessageAndLeavesTheRest) {
+    EXPECT_EQ(ReadableMessage(GetParam().message), GetParam().readable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MessageTest,
+    testing::Values(
+        MessageCase{"CannotCreateInAGbkFolder",
+                    "Cannot create file \"/p/" + kGbk + "/" + kGbk +
+                        "\xCB\xF5\xCD\xBC.jpg\". No such "
+                        "file or directory",
+                    "Cannot create file \"/p/测试/测试缩图.jpg\". No such file or directory"},
+        // A message in Chinese around a GBK name: the quotes part them.
+        MessageCase{"ChineseAroundGbk", "无法打开 \"" + kGbk + ".jpg\" 文件",
+                    "无法打开 \"测试.jpg\" 文件"},
+        MessageCase{"Utf8Unchanged", "这是系统提示:\n/home/用户/a.jpg: JPEG error #53.",
+                    "这是系统提示:\n/home/用户/a.jpg: JPEG error #53."},
+        MessageCase{"NeitherKept", "Cannot open file \"/\xFF\xFE\"",
+                    "Cannot open file \"/\xFF\xFE\""}),
     testkit::RowName());
 
 TEST(Gb18030ToUtf8, RefusesWhatIsNoGb18030) {

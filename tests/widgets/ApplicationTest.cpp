@@ -1,16 +1,28 @@
-// TApplication: the guard that reports what leaves a handler, and the information box.
+// TApplication: the guard that reports what leaves a handler, the information box and the question,
+// and Qt's own words in the user's language.
 #include "widgets/Application.h"
 #include "platform/Exceptions.h"
 #include "tests/ApplicationFixtures.h"
 #include "tests/TestKit.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,7 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
                     GuardCase{"StandardException", [] { throw std::runtime_error("disk on fire"); },
                               "disk on fire."},
-                    GuardCase{"Anything", [] { throw 42; }, "Unknown exception."}),
+                    GuardCase{"Anything", [] { throw 42; }, "Unknown exception."},
+                    // The path as the tree shows it, not as its GBK bytes.
+                    GuardCase{
+                        "GbkPath",
+                        [] {
+                            throw EFCreateError("/p/\xB2\xE2\xCA\xD4/a\xCB\xF5\xCD\xBC.jpg",
+                                                "No such file or directory");
+                        },
+                        "Cannot create file \"/p/测试/a缩图.jpg\". No such file or directory."}),
     testkit::RowName());
 
 TEST_F(ApplicationTest, InformationBoxCarriesTheTitleAndTheTextAsGiven) {
@@ -68,5 +88,73 @@ TEST_F(ApplicationTest, InformationBoxCarriesTheTitleAndTheTextAsGiven) {
     EXPECT_EQ(boxes_[0].caption, "Corvantis");
     EXPECT_EQ(boxes_[0].text, "操作完成!");
 }
+
+TEST_F(ApplicationTest, QuestionBoxCarriesTheTitleAndAnswersAsQueued) {
+    questionAnswers_ = {true};
+    EXPECT_TRUE(Application->Ask("要永久删除这些文件吗?"));
+    EXPECT_FALSE(Application->Ask("要永久删除这些文件吗?")) << "no answer left: No, the default";
+    EXPECT_EQ(boxes_, (std::vector<application_test::Box>{
+                          {false, "Corvantis", "要永久删除这些文件吗?", true},
+                          {false, "Corvantis", "要永久删除这些文件吗?", true}}));
+}
+
+// Runs `inspect` on the modal box the desktop presenter opens next, then presses `key` on it.
+void WhenTheBoxOpens(const std::function<void(QMessageBox&)>& inspect, Qt::Key key) {
+    QTimer::singleShot(0, [inspect, key] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        inspect(*box);
+        QTest::keyClick(box, key);
+    });
+}
+
+struct QuestionCase {
+    std::string name;
+    QLocale locale; // the user's
+    bool translated;
+    QString yes; // the buttons' words
+    QString no;
+};
+
+class DesktopQuestionTest : public testing::TestWithParam<QuestionCase> {
+protected:
+    void TearDown() override {
+        QLocale::setDefault(QLocale::system());
+        for (QTranslator* translation :
+             QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translation);
+            delete translation;
+        }
+    }
+};
+
+// The question's buttons are Qt's own, in the user's language; Enter and Escape both keep the
+// files, so that no key pressed by habit deletes anything for ever.
+TEST_P(DesktopQuestionTest, SpeaksTheDesktopsLanguageAndKeepsByDefault) {
+    QLocale::setDefault(GetParam().locale);
+    EXPECT_EQ(InstallQtTranslation(), GetParam().translated);
+    const std::unique_ptr<Presenter> presenter = MakeDesktopPresenter();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        WhenTheBoxOpens(
+            [](QMessageBox& box) {
+                EXPECT_EQ(box.windowTitle(), "Corvantis");
+                EXPECT_EQ(box.icon(), QMessageBox::Warning);
+                EXPECT_EQ(box.button(QMessageBox::Yes)->text(), GetParam().yes);
+                EXPECT_EQ(box.button(QMessageBox::No)->text(), GetParam().no);
+                EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+            },
+            key);
+        EXPECT_FALSE(presenter->AskYesNo("Corvantis", "要永久删除这些文件吗?")) << key;
+    }
+    WhenTheBoxOpens([](QMessageBox&) {}, Qt::Key_Y);
+    EXPECT_TRUE(presenter->AskYesNo("Corvantis", "要永久删除这些文件吗?")) << "Y is Yes's key";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DesktopQuestionTest,
+    testing::Values(QuestionCase{"Chinese", QLocale(QLocale::Chinese, QLocale::China), true,
+                                 QString::fromUtf8("是(&Y)"), QString::fromUtf8("否(&N)")},
+                    QuestionCase{"C", QLocale::c(), false, "&Yes", "&No"}),
+    testkit::RowName());
 
 } // namespace

@@ -59,6 +59,8 @@ TEST_F(FolderDialogTest, ThreeDownsFromTheDesktopChooseItsOnlyFolderByItsBytes) 
 TEST_F(FolderDialogTest, AGbkFolderAndItsUtf8TwinReadAlikeButEachGivesItsOwnBytes) {
     const std::string twin = desktop_ + "/测试";
     fs::create_directories(twin);
+    // A name only UTF-8 reads has the twin, which reads both ways, read as UTF-8 as well.
+    fs::create_directories(desktop_ + "/猫");
     auto chooseDown = [&](int downs) {
         return Choose([&](TFolderDialog& dialog) {
             for (int i = 0; i < downs; ++i)

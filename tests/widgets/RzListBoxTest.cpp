@@ -1,10 +1,12 @@
 // TRzListBox: the file list's entries, its selection, and the clicks and keys it reports.
 #include "widgets/RzListBox.h"
 #include "tests/TestKit.h"
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -281,5 +283,41 @@ TEST_F(RzListBoxTest, NavigationKeysReportChangesButTypeToFindDoesNot) {
     EXPECT_EQ(list_.ItemIndex(), 3);
     EXPECT_EQ(clicks_, 3);
 }
+
+struct FocusCase {
+    std::string name;
+    bool empty;   // the list holds no entry
+    bool focused; // the list has the keyboard
+};
+
+class FocusMarkTest : public RzListBoxTest, public testing::WithParamInterface<FocusCase> {};
+
+// A user of the keyboard sees where it is: the focused list shows the window's dotted focus mark
+// along its first row, on its focused entry or, empty, where that entry would stand.
+TEST_P(FocusMarkTest, ShowsTheFocusMarkOnlyWithTheFocus) {
+    QWidget other;
+    other.show();
+    if (GetParam().empty)
+        list_.Clear();
+    QWidget* focused = GetParam().focused ? static_cast<QWidget*>(&list_) : &other;
+    focused->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(focused));
+    focused->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list_.hasFocus(), GetParam().focused);
+    const QImage shown = list_.viewport()->grab().toImage();
+    // The mark's left edge, down the first row: the text's colour every second pixel.
+    const QRgb mark = SystemColor(TSystemColor::clWindowText).rgb();
+    int marked = 0;
+    for (int y = 1; y < 12; ++y)
+        marked += shown.pixel(0, y) == mark ? 1 : 0;
+    EXPECT_EQ(marked > 2, GetParam().focused) << marked;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FocusMarkTest,
+                         testing::Values(FocusCase{"EmptyFocused", true, true},
+                                         FocusCase{"EmptyUnfocused", true, false},
+                                         FocusCase{"EntriesFocused", false, true},
+                                         FocusCase{"EntriesUnfocused", false, false}),
+                         testkit::RowName());
 
 } // namespace

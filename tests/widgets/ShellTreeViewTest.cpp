@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ TEST_F(ShellTreeViewTest, StartsWithTheDesktopExpandedAndSelected) {
 
 TEST_F(ShellTreeViewTest, LabelsEachFolderAsItsNameReadsAndKeepsItsBytes) {
     const std::string gbk = "\xB2\xE2\xCA\xD4"; // 测试 in GBK
-    for (const std::string& name : {gbk, std::string("\xFF"), std::string("测试")})
+    // UTF-8 "测试" is GB18030 too; "猫" beside it is UTF-8 only, so the folder reads it as UTF-8.
+    for (const std::string& name :
+         {gbk, std::string("\xFF"), std::string("测试"), std::string("猫")})
         fs::create_directories(desktop_ + "/A/" + name);
     ASSERT_TRUE(tree_->SelectPath(desktop_ + "/A/" + gbk));
     EXPECT_EQ(tree_->Path(), desktop_ + "/A/" + gbk);
@@ -78,9 +81,73 @@ TEST_F(ShellTreeViewTest, LabelsEachFolderAsItsNameReadsAndKeepsItsBytes) {
     for (int i = 0; i < folderA->childCount(); ++i)
         labels << folderA->child(i)->text(0);
     EXPECT_EQ(labels, (QStringList{"inner", QString::fromUtf8("测试"), QString::fromUtf8("测试"),
-                                   QString(QChar::ReplacementCharacter)}));
+                                   QString::fromUtf8("猫"), QString(QChar::ReplacementCharacter)}));
     EXPECT_EQ(tree_->currentItem(), folderA->child(1));
 }
+
+struct KittenCase {
+    std::string name;
+    std::vector<std::string> files; // beside the folder 小猫 (GBK, and Сè in UTF-8) and "A"
+    QString label;                  // of that folder
+};
+
+class KittenFolderTest : public ShellTreeViewTest,
+                         public testing::WithParamInterface<KittenCase> {};
+
+// A folder's name that reads both ways reads as the folder's other names, files included.
+TEST_P(KittenFolderTest, ReadsANameOfBothEncodingsAsItsFoldersOtherNames) {
+    const std::string kitten = "\xD0\xA1\xC3\xA8";
+    fs::create_directories(desktop_ + "/A/sub/" + kitten);
+    for (const std::string& file : GetParam().files)
+        std::ofstream(desktop_ + "/A/sub/" + file) << "x";
+    ASSERT_TRUE(tree_->SelectPath(desktop_ + "/A/sub/" + kitten));
+    EXPECT_EQ(tree_->currentItem()->text(0), GetParam().label);
+    EXPECT_EQ(tree_->Path(), desktop_ + "/A/sub/" + kitten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, KittenFolderTest,
+    testing::Values(
+        KittenCase{"BesideGbkFiles", {"\xB2\xE2\xCA\xD4.jpg", "a.jpg"}, QString::fromUtf8("小猫")},
+        KittenCase{"BesideUtf8Files", {"猫.jpg"}, QString::fromUtf8("Сè")},
+        KittenCase{"Alone", {}, QString::fromUtf8("Сè")}),
+    testkit::RowName());
+
+struct KeyCase {
+    std::string name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool lists; // raises OnClick, as a click on the selected node would
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TreeKeyTest : public ShellTreeViewTest, public testing::WithParamInterface<KeyCase> {};
+
+// A user without a mouse lists the folder the arrows reached.
+TEST_P(TreeKeyTest, EnterAndSpaceActAsAClickOnTheSelectedNode) {
+    ASSERT_TRUE(tree_->SelectPath(desktop_ + "/A"));
+    tree_->setFocus();
+    QTest::keyClick(tree_->viewport(), Qt::Key_Down);
+    ASSERT_EQ(tree_->Path(), desktop_ + "/b");
+    EXPECT_TRUE(clickedPaths_.empty()) << "an arrow only moves";
+
+    QTest::keyClick(tree_->viewport(), GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(clickedPaths_, GetParam().lists ? std::vector<std::string>{desktop_ + "/b"}
+                                              : std::vector<std::string>{});
+    EXPECT_EQ(tree_->Path(), desktop_ + "/b");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TreeKeyTest,
+    testing::Values(KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, true},
+                    KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                    KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, true},
+                    KeyCase{"ControlSpace", Qt::Key_Space, Qt::ControlModifier, false},
+                    KeyCase{"Right", Qt::Key_Right, Qt::NoModifier, false}),
+    testkit::RowName());
 
 TEST_F(ShellTreeViewTest, ReadsSubfoldersOnceOnFirstExpansion) {
     fs::create_directories(desktop_ + "/A/before");
