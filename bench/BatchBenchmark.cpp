@@ -60,6 +60,7 @@ class SilentPresenter : public Presenter {
 public:
     void ShowInformation(const std::string&, const std::string&) override { ++boxes; }
     void ShowError(const std::string&, const std::string&) override { ++boxes; }
+    bool AskYesNo(const std::string&, const std::string&) override { return ++boxes, false; }
     std::string ChooseFolder(QWidget*, const std::string&) override { return folder; }
     int boxes = 0;
     std::string folder;

@@ -23,6 +23,10 @@ public:
     void ShowError(const std::string&, const std::string& text) override {
         std::printf("  error report: %s\n", text.c_str());
     }
+    bool AskYesNo(const std::string&, const std::string& text) override {
+        std::printf("  question, answered no: %s\n", text.c_str());
+        return false;
+    }
     std::string ChooseFolder(QWidget*, const std::string&) override { return {}; }
 };
 

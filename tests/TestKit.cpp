@@ -240,8 +240,6 @@ std::vector<Segment> IccSegments(const Bytes& profile) {
     return segments;
 }
 
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "corvantis-test-XXXXXX").string();
 TemporaryFolder::TemporaryFolder() : TemporaryFolder(fs::temp_directory_path().string()) {}
 
 TemporaryFolder::TemporaryFolder(const std::string& parent) {
