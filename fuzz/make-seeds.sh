@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the fuzzer's seed corpus in the folder given (default build-sanitized/seeds): small JPEG
-# files of every kind the program meets, made by cjpeg from a small generated picture, plus a CMYK
-# file from make_cmyk_seed (the path to it is the second argument), files with Exif and ICC segments,
-# broken ones among them, from make_tagged_seeds (the third), cut-off copies, and the inputs of
-# fuzz/regression/ that once found a fault or a slow path.
+# files of every kind the program meets, made by cjpeg from a small generated picture and from a
+# tall one that the decode in bands splits, plus a CMYK file from make_cmyk_seed (the path to it is
+# the second argument), files with Exif and ICC segments, broken ones among them, from
+# make_tagged_seeds (the third), cut-off copies, and the inputs of fuzz/regression/ that once found
+# a fault or a slow path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seeds=${1:-build-sanitized/seeds}
@@ -23,6 +24,15 @@ trap 'rm -rf "$work"' EXIT
   done
 } >"$work/colour.ppm"
 
+# A 16 x 640 picture, tall enough for the decode in bands to split it; no byte is 0, which not
+# every awk prints.
+LC_ALL=C awk 'BEGIN {
+  printf "P6\n16 640\n255\n"
+  for (y = 0; y < 640; y++)
+    for (x = 0; x < 16; x++)
+      printf "%c%c%c", 1 + (x * 15 + y) % 255, 1 + (y * 7) % 255, 1 + (x * y * 3) % 255
+}' >"$work/tall.ppm"
+
 make() { # name, cjpeg options...
   local name=$1
   shift
@@ -39,10 +49,12 @@ make sampling-420 -sample 2x2
 make arithmetic -arithmetic
 make arithmetic-progressive -arithmetic -progressive
 make optimised -optimize -quality 50
+cjpeg -quality 90 -outfile "$seeds/tall-banded.jpg" "$work/tall.ppm"
+cjpeg -quality 90 -sample 1x1 -restart 3 -outfile "$seeds/tall-banded-restarts.jpg" "$work/tall.ppm"
 "$cmyk_tool" "$seeds/cmyk.jpg"
 "$tagged_tool" "$seeds"
 # Cut off within the data.
-for name in baseline progressive; do
+for name in baseline progressive tall-banded; do
   size=$(stat -c %s "$seeds/$name.jpg")
   head -c $((size * 2 / 3)) "$seeds/$name.jpg" >"$seeds/$name-truncated.jpg"
 done
