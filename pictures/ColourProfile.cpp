@@ -74,6 +74,9 @@ struct MatrixShaper {
     std::array<std::array<std::int32_t, 256>, 3> input{}; // R, G, B
     std::int32_t matrix[3][3]{};
     std::array<std::vector<std::uint8_t>, 3> output; // R, G, B
+    // The table of each channel, one for all when they are the same, as sRGB's are: one stays
+    // in the first-level cache where three would not.
+    std::array<const std::uint8_t*, 3> outputTables{};
 };
 
 // The fixed-point and rounding helpers of LittleCMS, as it computes its tables.
@@ -201,6 +204,10 @@ std::unique_ptr<MatrixShaper> MatrixShaperOf(cmsHPROFILE source, cmsHPROFILE srg
             table[std::size_t(index)] = WordToByte(QuickSaturateWord(value * 65535.0));
         }
     }
+    for (std::size_t channel = 0; channel < 3; ++channel)
+        shaper->outputTables[channel] = shaper->output[channel] == shaper->output[0]
+                                            ? shaper->output[0].data()
+                                            : shaper->output[channel].data();
     return shaper;
 }
 
@@ -212,21 +219,30 @@ std::int32_t ClampToOutput(std::int32_t value) {
 template <int N>
 void ConvertByMatrixShaper(const MatrixShaper& shaper, std::uint8_t* pixels,
                            std::size_t pixelCount) {
-    const auto& [inRed, inGreen, inBlue] = shaper.input;
-    const std::uint8_t* outRed = shaper.output[0].data();
-    const std::uint8_t* outGreen = shaper.output[1].data();
-    const std::uint8_t* outBlue = shaper.output[2].data();
-    const auto& m = shaper.matrix;
+    const std::int32_t* inRed = shaper.input[0].data();
+    const std::int32_t* inGreen = shaper.input[1].data();
+    const std::int32_t* inBlue = shaper.input[2].data();
+    const auto [outRed, outGreen, outBlue] = shaper.outputTables;
+    // Copied out of the tables: the stores of bytes below may alias anything in memory, so that
+    // coefficients read from there would be read again for every pixel.
+    const std::int32_t m00 = shaper.matrix[0][0], m01 = shaper.matrix[0][1],
+                       m02 = shaper.matrix[0][2], m10 = shaper.matrix[1][0],
+                       m11 = shaper.matrix[1][1], m12 = shaper.matrix[1][2],
+                       m20 = shaper.matrix[2][0], m21 = shaper.matrix[2][1],
+                       m22 = shaper.matrix[2][2];
     for (std::size_t pixel = 0; pixel < pixelCount; ++pixel, pixels += N) {
         const std::int32_t red = inRed[pixels[2]];
         const std::int32_t green = inGreen[pixels[1]];
         const std::int32_t blue = inBlue[pixels[0]];
-        const std::int32_t x = (m[0][0] * red + m[0][1] * green + m[0][2] * blue + 0x2000) >> 14;
-        const std::int32_t y = (m[1][0] * red + m[1][1] * green + m[1][2] * blue + 0x2000) >> 14;
-        const std::int32_t z = (m[2][0] * red + m[2][1] * green + m[2][2] * blue + 0x2000) >> 14;
-        pixels[2] = outRed[ClampToOutput(x)];
-        pixels[1] = outGreen[ClampToOutput(y)];
-        pixels[0] = outBlue[ClampToOutput(z)];
+        const std::int32_t x = (m00 * red + m01 * green + m02 * blue + 0x2000) >> 14;
+        const std::int32_t y = (m10 * red + m11 * green + m12 * blue + 0x2000) >> 14;
+        const std::int32_t z = (m20 * red + m21 * green + m22 * blue + 0x2000) >> 14;
+        const std::uint8_t newRed = outRed[ClampToOutput(x)];
+        const std::uint8_t newGreen = outGreen[ClampToOutput(y)];
+        const std::uint8_t newBlue = outBlue[ClampToOutput(z)];
+        pixels[2] = newRed;
+        pixels[1] = newGreen;
+        pixels[0] = newBlue;
     }
 }
 
