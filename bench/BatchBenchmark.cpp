@@ -15,10 +15,12 @@
 // runs itself again under one CPU); vipsthumbnail's and ImageMagick's time on the same files where
 // they are installed; the command's processor time; the peak memory above idle in decoded pictures;
 // browsing with Down a second apart (key to picture against the decodes) and a click on a large
-// one-scan file nobody prepared (against its decode); and the resident memory after repeated runs
-// over 1000 small files.
+// one-scan file nobody prepared (against its decode); the resident memory after repeated runs
+// over 1000 small files; and what a photo's metadata adds to its decode (MeasureMetadataCosts).
 #include "app/Unit1.h"
+#include "pictures/ColourProfile.h"
 #include "pictures/JPEGImage.h"
+#include "pictures/JpegDecode.h"
 #include "widgets/Application.h"
 
 #include <QApplication>
@@ -37,6 +39,7 @@
 #include <numeric>
 #include <random>
 #include <sched.h>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -44,6 +47,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 
 namespace fs = std::filesystem;
 
@@ -734,6 +738,114 @@ std::string MachineName() {
     return "unknown processor";
 }
 
+// --- What orientation and colour profiles add to a decode ------------------------------------
+
+// A JPEG stream with a segment of `marker` holding `payload` right after its SOI.
+std::vector<std::uint8_t> WithSegment(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker,
+                                      const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> tagged(jpeg.begin(), jpeg.begin() + 2);
+    const std::size_t length = payload.size() + 2;
+    tagged.insert(tagged.end(),
+                  {0xFF, marker, std::uint8_t(length >> 8), std::uint8_t(length & 0xFF)});
+    tagged.insert(tagged.end(), payload.begin(), payload.end());
+    tagged.insert(tagged.end(), jpeg.begin() + 2, jpeg.end());
+    return tagged;
+}
+
+// An Exif APP1 payload of one directory entry: the orientation.
+std::vector<std::uint8_t> ExifOrientationPayload(int orientation) {
+    return {'E', 'x', 'i', 'f',  0,    0, 'M', 'M', 0, 42, 0, 0, 0,
+            8,   0,   1,   0x01, 0x12, 0, 3,   0,   0, 0,  1, 0, std::uint8_t(orientation),
+            0,   0,   0,   0,    0,    0};
+}
+
+// Adobe RGB (1998), made by LittleCMS, in the one APP2 segment it fits.
+std::vector<std::uint8_t> AdobeRgbIccPayload() {
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> icc(size);
+    cmsSaveProfileToMem(profile, icc.data(), &size);
+    cmsCloseProfile(profile);
+    const char signature[] = "ICC_PROFILE";
+    std::vector<std::uint8_t> payload(signature, signature + sizeof signature);
+    payload.insert(payload.end(), {1, 1});
+    payload.insert(payload.end(), icc.begin(), icc.end());
+    return payload;
+}
+
+// DecodeJpeg of one 5120 x 2880 photo untagged, tagged Adobe RGB, and with orientation 6 (a
+// quarter turn), the runs of the three taken in turn so that the machine's noise falls on all
+// alike; prints each median, the ratios to the untagged decode and their spread over the runs.
+// Also what converting the decoded pixels costs a pixel, by this program's loop and by LittleCMS's
+// own transform.
+void MeasureMetadataCosts() {
+    const fs::path folder = MadePhotos("corvantis-metadata-photo", {{5120, 2880, "-quality 92"}});
+    const std::vector<std::uint8_t> untagged = ReadWhole(folder / "photo0.jpg");
+    const std::vector<std::vector<std::uint8_t>> streams = {
+        untagged, WithSegment(untagged, 0xE2, AdobeRgbIccPayload()),
+        WithSegment(untagged, 0xE1, ExifOrientationPayload(6))};
+    constexpr int Runs = 9;
+    std::vector<std::vector<double>> ms(streams.size());
+    for (int run = 0; run < Runs; ++run)
+        for (std::size_t kind = 0; kind < streams.size(); ++kind) {
+            TBitmap pixels;
+            const Clock::time_point start = Clock::now();
+            DecodeJpeg(streams[kind], {}, pixels);
+            ms[kind].push_back(MillisecondsSince(start));
+        }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::vector<double> tagRatios, turnRatios;
+    for (int run = 0; run < Runs; ++run) {
+        tagRatios.push_back(ms[1][std::size_t(run)] / ms[0][std::size_t(run)]);
+        turnRatios.push_back(ms[2][std::size_t(run)] / ms[0][std::size_t(run)]);
+    }
+    std::sort(tagRatios.begin(), tagRatios.end());
+    std::sort(turnRatios.begin(), turnRatios.end());
+    std::printf("metadata on a 5120 x 2880 photo, DecodeJpeg, median of %d runs: untagged %.1f ms, "
+                "Adobe RGB %.1f ms = %.3f x (runs %.3f to %.3f), orientation 6 %.1f ms = %.3f x "
+                "(runs %.3f to %.3f)\n",
+                Runs, median(ms[0]), median(ms[1]), median(ms[1]) / median(ms[0]),
+                tagRatios.front(), tagRatios.back(), median(ms[2]), median(ms[2]) / median(ms[0]),
+                turnRatios.front(), turnRatios.back());
+
+    // The conversion alone, over the decoded picture: this program's loop against LittleCMS's.
+    const std::vector<std::uint8_t> payload = AdobeRgbIccPayload();
+    const std::span<const std::uint8_t> icc(payload.data() + 14, payload.size() - 14);
+    const ColourProfile profile(icc);
+    TBitmap pixels;
+    DecodeJpeg(untagged, {}, pixels);
+    const std::size_t count = std::size_t(pixels.Width()) * std::size_t(pixels.Height());
+    std::vector<double> ownNs, littleCmsNs;
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_BGR_8, srgb, TYPE_BGR_8,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    for (int run = 0; run < 3; ++run) {
+        Clock::time_point start = Clock::now();
+        profile.ConvertPixels(pixels.ScanLine(0), count, TPixelFormat::pf24bit);
+        ownNs.push_back(MillisecondsSince(start) * 1e6 / double(count));
+        start = Clock::now();
+        cmsDoTransform(transform, pixels.ScanLine(0), pixels.ScanLine(0), cmsUInt32Number(count));
+        littleCmsNs.push_back(MillisecondsSince(start) * 1e6 / double(count));
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
+    std::printf("  Adobe RGB to sRGB alone, median of 3 passes over the decoded picture (%s): "
+                "%.2f ns a pixel by the program's loop, %.2f ns by LittleCMS's cmsDoTransform\n",
+                profile.ConvertsByMatrixShaper() ? "matrix/shaper loop" : "no loop", median(ownNs),
+                median(littleCmsNs));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -858,5 +970,6 @@ int main(int argc, char** argv) {
                 ResidentAfterIdle(idle));
     MeasureSmallFiles(form, presenter, scratch / "small");
     fs::remove_all(scratch);
+    MeasureMetadataCosts();
     return 0;
 }

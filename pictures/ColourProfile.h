@@ -28,6 +28,11 @@ public:
 
     // True when the profile changes colours, that is when the pixels need converting.
     bool Converts() const { return transforms_ != nullptr; }
+    // True when the pixels are converted by this class's own loop over LittleCMS's tables for
+    // a matrix/shaper profile (the common RGB profiles: Adobe RGB, ProPhoto, Display P3), which
+    // gives the bytes of LittleCMS's transform several times faster; false when LittleCMS's
+    // transform converts them (profiles of tables), or nothing is converted.
+    bool ConvertsByMatrixShaper() const;
 
     // Converts `pixelCount` pixels in place, in the layout of `format`: B G R (pf24bit), or
     // B G R and a fourth byte that stays (pfDevice). Does nothing for pf8bit and when Converts() is

@@ -44,7 +44,9 @@ JpegBandedDecode::JpegBandedDecode(std::span<const std::uint8_t> bytes,
     j_decompress_ptr info = decompressor.Info();
     const JpegDecompressor::Output output = decompressor.Prepare(bytes, options);
     const bool splittable = !jpeg_has_multiple_scans(info) && !info->arith_code &&
-                            !output.quantise && !options.fast && options.scaleDenominator == 1;
+                            !output.quantise && !options.fast && options.scaleDenominator == 1 &&
+                            output.orientation == 1;
+    profile_ = decompressor.Profile(output);
     // Bands start at a row of blocks (of the most sampled component), where no row above is
     // needed but for the smoothing of upsampled colours, which the skip handles.
     const int blockRows = info->max_v_samp_factor * DCTSIZE;
@@ -63,7 +65,9 @@ void JpegBandedDecode::DecodeBand(int band) noexcept {
         JpegDecompressor decompressor;
         j_decompress_ptr info = decompressor.Info();
         const JpegDecompressor::Output output = decompressor.Prepare(bytes_, options_);
-        if (output.quantise || output.width != pixels_.Width() || output.height != pixels_.Height())
+        // A picture to be turned is left to Finish, whose DecodeJpeg turns it.
+        if (output.quantise || output.orientation != 1 || output.width != pixels_.Width() ||
+            output.height != pixels_.Height())
             return;
         const auto start = JDIMENSION(starts_[std::size_t(band)]);
         const auto end = JDIMENSION(starts_[std::size_t(band) + 1]);
@@ -75,7 +79,14 @@ void JpegBandedDecode::DecodeBand(int band) noexcept {
         if (info->output_scanline != start)
             return;
         std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
-        decompressor.ReadRows(output, firstRow_, pixels_.RowBytes(), end, cmykRow);
+        const std::size_t rowBytes = pixels_.RowBytes();
+        std::uint8_t* const firstRow = firstRow_ + rowBytes * start;
+        decompressor.ReadRows(output, firstRow, rowBytes, end, cmykRow);
+        // While they are in this worker's cache.
+        if (profile_.Converts())
+            for (JDIMENSION row = 0; row < end - start; ++row)
+                profile_.ConvertPixels(firstRow + rowBytes * row, std::size_t(output.width),
+                                       output.format);
         // The last band reads the stream to its end, where a whole decode meets its last errors.
         if (end == JDIMENSION(output.height))
             decompressor.Run([&] { jpeg_finish_decompress(info); });

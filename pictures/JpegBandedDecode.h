@@ -2,10 +2,14 @@
 // time, for a caller that waits for one large picture while processors are idle. Each band's
 // decoder reads the stream from its start and skips the rows above its band
 // (jpeg_skip_scanlines), so every pixel is the one DecodeJpeg makes; skipping still reads the
-// entropy-coded data of the rows above, so a split pays off only for the rows' own work.
+// entropy-coded data of the rows above, so a split pays off only for the rows' own work. Each
+// band converts its rows' colours from the picture's ICC profile (read once, shared by the bands)
+// as DecodeJpeg does; a picture that its EXIF orientation turns is not split (see the
+// constructor).
 #pragma once
 
 #include "pictures/Bitmap.h"
+#include "pictures/ColourProfile.h"
 #include "pictures/JpegDecode.h"
 
 #include <cstdint>
@@ -17,8 +21,9 @@ public:
     // Reads the header, measures it as DecodeJpeg does (throwing what it throws) and allocates
     // the pixels. Splits into at most `bands` bands of whole rows of blocks, and into one when the
     // stream or the options do not allow a split: a file of several scans, arithmetic coding,
-    // output with a palette, scaled or fast output, or a picture too small to gain. `bytes` must
-    // outlive the object.
+    // output with a palette, scaled or fast output, a picture too small to gain, or one whose
+    // EXIF orientation is not 1: its bands' rows are not rows of the upright picture, which a
+    // thumbnail drawn band by band needs. `bytes` must outlive the object.
     JpegBandedDecode(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
                      int bands);
     ~JpegBandedDecode();
@@ -44,6 +49,7 @@ public:
 private:
     const std::span<const std::uint8_t> bytes_;
     const JpegDecodeOptions options_;
+    ColourProfile profile_;
     TBitmap pixels_;
     std::uint8_t* firstRow_ = nullptr;
     // Where each band starts, and the picture's height last.

@@ -1,7 +1,9 @@
 #include "pictures/JpegDecode.h"
 
 #include "pictures/CoefficientArrays.h"
+#include "pictures/ExifOrientation.h"
 #include "pictures/JpegDecompressor.h"
+#include "pictures/Orientation.h"
 
 #include <algorithm>
 
@@ -16,14 +18,80 @@ bool ReadHeaderOf(JpegDecompressor& decompressor, std::span<const std::uint8_t> 
     return multipleScans;
 }
 
+// Converts the colours of `rowCount` rows, `rowBytes` apart, of a band just read, while they are
+// in the cache.
+void ConvertRows(const ColourProfile& profile, const JpegDecompressor::Output& output,
+                 std::uint8_t* firstRow, std::size_t rowBytes, JDIMENSION rowCount) {
+    if (!profile.Converts())
+        return;
+    for (JDIMENSION row = 0; row < rowCount; ++row)
+        profile.ConvertPixels(firstRow + rowBytes * row, std::size_t(output.width), output.format);
+}
+
+// Reads every row of an upright picture into `decoded`, in bands of rows, so that a caller's step
+// runs while they are fresh.
+void ReadUpright(JpegDecompressor& decompressor, const JpegDecompressor::Output& output,
+                 const ColourProfile& profile, TBitmap& decoded, const JpegDecodeSteps& steps) {
+    j_decompress_ptr info = decompressor.Info();
+    std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
+    std::uint8_t* const firstRow = decoded.ScanLine(0);
+    const std::size_t rowBytes = decoded.RowBytes();
+    constexpr JDIMENSION BandRows = 16;
+    while (info->output_scanline < info->output_height) {
+        const JDIMENSION start = info->output_scanline;
+        const JDIMENSION end = std::min(info->output_height, start + BandRows);
+        std::uint8_t* const bandRow = firstRow + rowBytes * start;
+        decompressor.ReadRows(output, bandRow, rowBytes, end, cmykRow);
+        ConvertRows(profile, output, bandRow, rowBytes, end - start);
+        if (steps.rowsDecoded)
+            steps.rowsDecoded(decoded, static_cast<int>(end));
+    }
+}
+
+// Reads the stored rows a band at a time into a band of their own and places each band in the
+// upright picture `decoded` (OrientBand) while it is in the cache, instead of turning the whole
+// picture in a second pass over memory. The bands are tall enough that each upright row takes a
+// few whole cache lines of a band at once.
+void ReadAndOrient(JpegDecompressor& decompressor, const JpegDecompressor::Output& output,
+                   const ColourProfile& profile, TBitmap& decoded, const JpegDecodeSteps& steps) {
+    j_decompress_ptr info = decompressor.Info();
+    const int pixelBytes = TBitmap::BytesPerPixel(output.format);
+    const std::size_t rowBytes = std::size_t(output.width) * std::size_t(pixelBytes);
+    constexpr std::size_t MostBandBytes = std::size_t(4) << 20;
+    const auto bandRows = JDIMENSION(std::clamp<std::size_t>(MostBandBytes / rowBytes, 1, 64));
+    std::vector<std::uint8_t> band(rowBytes * bandRows);
+    std::vector<const std::uint8_t*> storedRows(bandRows);
+    for (JDIMENSION row = 0; row < bandRows; ++row)
+        storedRows[row] = band.data() + rowBytes * row;
+    std::vector<std::uint8_t*> uprightRows(std::size_t(decoded.Height()));
+    for (int row = 0; row < decoded.Height(); ++row)
+        uprightRows[std::size_t(row)] = decoded.ScanLine(row);
+
+    std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
+    while (info->output_scanline < info->output_height) {
+        const JDIMENSION start = info->output_scanline;
+        const JDIMENSION end = std::min(info->output_height, start + bandRows);
+        decompressor.ReadRows(output, band.data(), rowBytes, end, cmykRow);
+        ConvertRows(profile, output, band.data(), rowBytes, end - start);
+        OrientBand(storedRows.data(), int(start), int(end - start), output.width, output.height,
+                   pixelBytes, uprightRows.data(), output.orientation);
+    }
+    if (steps.rowsDecoded)
+        steps.rowsDecoded(decoded, decoded.Height());
+}
+
 } // namespace
 
 JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes) {
     JpegDecompressor decompressor;
     JpegHeader header;
     header.hasMultipleScans = ReadHeaderOf(decompressor, bytes);
-    header.width = static_cast<int>(decompressor.Info()->image_width);
-    header.height = static_cast<int>(decompressor.Info()->image_height);
+    header.orientation = decompressor.Orientation();
+    const bool swaps = OrientationSwapsSides(header.orientation);
+    const auto width = static_cast<int>(decompressor.Info()->image_width);
+    const auto height = static_cast<int>(decompressor.Info()->image_height);
+    header.width = swaps ? height : width;
+    header.height = swaps ? width : height;
     return header;
 }
 
@@ -40,6 +108,8 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     j_decompress_ptr info = decompressor.Info();
     decompressor.StopUnless(steps.stillWanted);
     const JpegDecompressor::Output output = decompressor.Prepare(bytes, options);
+    // Made once the header is read, before the scans of a multi-scan file fill libjpeg's memory.
+    const ColourProfile profile = decompressor.Profile(output);
 
     // For a file of several scans this reads them all into libjpeg's coefficients.
     decompressor.Run([&] { jpeg_start_decompress(info); });
@@ -49,20 +119,18 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& op
     decoded.SetPixelFormat(output.format);
     // Every row is written below, libjpeg making up the rows of data that ends early, or the
     // decode fails.
-    decoded.SetSizeForOverwrite(output.width, output.height);
-    if (output.quantise)
-        decoded.SetPalette(decompressor.Palette());
-
-    std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
-    std::uint8_t* const firstRow = decoded.ScanLine(0);
-    // Bands of rows, so that a caller's step runs while they are fresh.
-    constexpr JDIMENSION BandRows = 16;
-    while (info->output_scanline < info->output_height) {
-        const JDIMENSION end = std::min(info->output_height, info->output_scanline + BandRows);
-        decompressor.ReadRows(output, firstRow, decoded.RowBytes(), end, cmykRow);
-        if (steps.rowsDecoded)
-            steps.rowsDecoded(decoded, static_cast<int>(info->output_scanline));
+    const bool swaps = OrientationSwapsSides(output.orientation);
+    decoded.SetSizeForOverwrite(swaps ? output.height : output.width,
+                                swaps ? output.width : output.height);
+    if (output.quantise) {
+        std::vector<TPaletteEntry> palette = decompressor.Palette();
+        profile.ConvertPalette(palette);
+        decoded.SetPalette(std::move(palette));
     }
+    if (output.orientation == OrientationUpright)
+        ReadUpright(decompressor, output, profile, decoded, steps);
+    else
+        ReadAndOrient(decompressor, output, profile, decoded, steps);
     decompressor.Run([&] { jpeg_finish_decompress(info); });
     bitmap.Assign(&decoded);
 }

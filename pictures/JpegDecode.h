@@ -9,10 +9,13 @@
 #include <functional>
 #include <span>
 
+// The size is the upright picture's, as DecodeJpeg gives it: the stored width and height swapped
+// for the EXIF orientations that turn the picture on its side.
 struct JpegHeader {
     int width = 0;
     int height = 0;
     bool hasMultipleScans = false;
+    int orientation = 1; // the EXIF orientation, 1 to 8 (pictures/ExifOrientation.h)
 };
 
 // Parses the header up to the first scan, an image being required. Throws EJPEG with libjpeg's
@@ -42,23 +45,30 @@ struct JpegDecodeSteps {
     // the pixels are made.
     std::function<void()> beforePixels;
     // After each band of rows, with the pixels being made: their size, format and palette are
-    // final and their first `rows` rows are written.
+    // final and their first `rows` rows are written, upright and in their final colours. A
+    // picture that its orientation turns (any but 1) reports its rows once, all of them, as they
+    // are final only then.
     std::function<void(const TBitmap& pixels, int rows)> rowsDecoded;
     // Asked now and then while libjpeg reads the scans of a file of several scans, where the
     // other steps are far apart: false ends the decode with JpegDecodeStopped.
     std::function<bool()> stillWanted;
 };
 
-// Decodes the whole stream into `bitmap`: 24 bits (B, G, R) for colour output; 8 bits with a
-// palette of 236 entries (grey ones for grey output) when the options ask for 8 bits or the
-// output is grey, which libjpeg chooses for every one-component file. Four-component (CMYK/YCCK)
-// files come out as 24 bits, converted to RGB as inverted (Adobe) CMYK. Otherwise the float DCT,
-// fancy upsampling and, when quantising, Floyd-Steinberg dithering apply. Damaged or truncated data
-// decodes as far as libjpeg can fill it in. The header is measured against the limits of
-// PictureLimits.h before any pixel is decoded. Throws EJPEG with libjpeg's code, or with
-// Texts::TooManyScans when its scans go past MaxJpegScans or MaxScanBlockVisits; EOutOfMemory when
-// the header claims more pixels than MaxDecodePixelsFor(the stream's length), when the decoded
-// pixels would take more than MaxBitmapBytes, or libjpeg's working memory more than
-// MaxJpegWorkingMemory. `bitmap` is unchanged on failure.
+// Decodes the whole stream into `bitmap` as the camera meant the picture to be seen: turned
+// upright by its EXIF orientation (a bitmap of the swapped size for orientations 5 to 8), and, for
+// a picture of three components decoded in colour, converted to sRGB from its embedded ICC profile
+// (ColourProfile; a profile that cannot be used, or describes sRGB, changes nothing; for a palette,
+// the palette's colours are converted, which only approximates converting the pixels). Then: 24
+// bits (B, G, R) for colour output; 8 bits with a palette of 236 entries (grey ones for grey
+// output) when the options ask for 8 bits or the output is grey, which libjpeg chooses for every
+// one-component file. Four-component (CMYK/YCCK) files come out as 24 bits, converted to RGB as
+// inverted (Adobe) CMYK. Otherwise the float DCT, fancy upsampling and, when quantising,
+// Floyd-Steinberg dithering apply. Damaged or truncated data decodes as far as libjpeg can fill it
+// in. The header is measured against the limits of PictureLimits.h before any pixel is decoded.
+// Throws EJPEG with libjpeg's code, or with Texts::TooManyScans when its scans go past MaxJpegScans
+// or MaxScanBlockVisits; EOutOfMemory when the header claims more pixels than
+// MaxDecodePixelsFor(the stream's length), when the decoded pixels would take more than
+// MaxBitmapBytes, or libjpeg's working memory more than MaxJpegWorkingMemory. `bitmap` is unchanged
+// on failure.
 void DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
                 TBitmap& bitmap, const JpegDecodeSteps& steps = {});

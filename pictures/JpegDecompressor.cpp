@@ -1,10 +1,14 @@
 #include "pictures/JpegDecompressor.h"
 
+#include "pictures/ExifOrientation.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
 
 // jerror.h after jpeglib.h, which it needs.
 #include <jerror.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -84,6 +88,10 @@ void JpegDecompressor::ReadHeader(std::span<const std::uint8_t> bytes) {
     j_decompress_ptr info = Info();
     Run([&] {
         jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        // libjpeg keeps them within its working memory, whose limit bounds them.
+        constexpr unsigned int WholeSegment = 0xFFFF;
+        jpeg_save_markers(info, JPEG_APP0 + 1, WholeSegment);
+        jpeg_save_markers(info, JPEG_APP0 + 2, WholeSegment);
         jpeg_read_header(info, TRUE);
     });
 }
@@ -101,6 +109,7 @@ JpegDecompressor::Output JpegDecompressor::Prepare(std::span<const std::uint8_t>
     output.format = output.quantise ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
     output.width = static_cast<int>(info->output_width);
     output.height = static_cast<int>(info->output_height);
+    output.orientation = Orientation();
     const std::uint64_t pixels = std::uint64_t{info->image_width} * info->image_height;
     if (pixels > MaxDecodePixelsFor(bytes.size()) ||
         TBitmap::PixelBytesFor(output.width, output.height, output.format) > MaxBitmapBytes)
@@ -108,12 +117,33 @@ JpegDecompressor::Output JpegDecompressor::Prepare(std::span<const std::uint8_t>
     return output;
 }
 
-void JpegDecompressor::ReadRows(const Output& output, std::uint8_t* firstRow, std::size_t rowBytes,
+int JpegDecompressor::Orientation() {
+    return ExifOrientationOfMarkers(Info()->marker_list);
+}
+
+ColourProfile JpegDecompressor::Profile(const Output& output) {
+    j_decompress_ptr info = Info();
+    if (info->num_components != 3 || info->out_color_components != 3 || output.cmyk)
+        return {};
+    JOCTET* data = nullptr;
+    unsigned int size = 0;
+    Run([&] {
+        if (!jpeg_read_icc_profile(info, &data, &size))
+            data = nullptr;
+    });
+    const std::unique_ptr<JOCTET, decltype(&std::free)> owned(data, &std::free);
+    if (data == nullptr)
+        return {};
+    return ColourProfile({data, size});
+}
+
+void JpegDecompressor::ReadRows(const Output& output, std::uint8_t* nextRow, std::size_t rowBytes,
                                 JDIMENSION end, std::vector<std::uint8_t>& cmykRow) {
     j_decompress_ptr info = Info();
+    const JDIMENSION first = info->output_scanline;
     Run([&] {
         while (info->output_scanline < end) {
-            std::uint8_t* row = firstRow + rowBytes * info->output_scanline;
+            std::uint8_t* row = nextRow + rowBytes * (info->output_scanline - first);
             JSAMPROW target = output.cmyk ? cmykRow.data() : row;
             // Each call gives its row, as the memory source never suspends (ReadHeader).
             if (jpeg_read_scanlines(info, &target, 1) != 1)

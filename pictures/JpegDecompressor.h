@@ -5,6 +5,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/CoefficientArrays.h"
+#include "pictures/ColourProfile.h"
 #include "pictures/JpegDecode.h"
 #include "pictures/JpegObject.h"
 
@@ -20,8 +21,9 @@ public:
         bool quantise = false; // 8 bits with a palette
         bool cmyk = false;     // libjpeg gives CMYK, which ReadRows converts
         TPixelFormat format = TPixelFormat::pf24bit;
-        int width = 0;
+        int width = 0; // as stored: before the orientation is applied
         int height = 0;
+        int orientation = 1; // the EXIF orientation (pictures/ExifOrientation.h)
     };
 
     JpegDecompressor();
@@ -30,21 +32,29 @@ public:
     // false ends the decode with JpegDecodeStopped.
     void StopUnless(const std::function<bool()>& stillWanted);
 
-    // Reads the header of the stream in `bytes`, which must outlive the decode. The memory source
+    // Reads the header of the stream in `bytes`, which must outlive the decode, keeping its APP1
+    // (Exif) and APP2 (ICC profile) segments for Orientation and Profile. The memory source
     // never suspends: past the end of the bytes it supplies an end-of-image marker (with a
     // warning), so no libjpeg call on it returns for want of data. Throws as ReadJpegHeader.
     void ReadHeader(std::span<const std::uint8_t> bytes);
+
+    // Once the header is read: the EXIF orientation of its first Exif segment, 1 without one.
+    int Orientation();
+
+    // Once prepared: the ICC profile embedded in a picture of three components decoded in colour,
+    // which converts nothing for any other picture, for no profile or for one that cannot be used.
+    ColourProfile Profile(const Output& output);
 
     // Reads the header, applies `options` and measures the picture against the limits of
     // PictureLimits.h, throwing EOutOfMemory past them (see DecodeJpeg), EJPEG for a stream
     // libjpeg refuses.
     Output Prepare(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options);
 
-    // Once started: reads the rows from the next one up to `end` into the rows of `firstRow`,
+    // Once started: reads the rows from the next one up to `end` into the rows from `nextRow` on,
     // `rowBytes` apart, converting CMYK as inverted (Adobe) CMYK through `cmykRow`
     // (CmykRowFor). Throws as DecodeJpeg.
-    void ReadRows(const Output& output, std::uint8_t* firstRow, std::size_t rowBytes,
-                  JDIMENSION end, std::vector<std::uint8_t>& cmykRow);
+    void ReadRows(const Output& output, std::uint8_t* nextRow, std::size_t rowBytes, JDIMENSION end,
+                  std::vector<std::uint8_t>& cmykRow);
 
     // Once started with a quantised output: the palette libjpeg chose, grey for grey output.
     std::vector<TPaletteEntry> Palette();

@@ -252,6 +252,46 @@ TEST(ConversionTest, OneProfileConvertsOnSeveralThreadsAtOnce) {
     EXPECT_TRUE(RgbOf(shared).pixels == RgbOf(once).pixels);
 }
 
+// Every one of the 2^24 colours through the class's own matrix/shaper loop and through
+// LittleCMS's transform: the loop must give LittleCMS's bytes, at most a level off.
+class EveryColourTest : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(EveryColourTest, MatchesLittleCmsOnEveryColour) {
+    const ColourProfile profile(GetParam().icc);
+    ASSERT_TRUE(profile.ConvertsByMatrixShaper());
+    RgbImage cube{4096, 4096, 3, Bytes(std::size_t(3) << 24)};
+    for (std::uint32_t colour = 0; colour < (1u << 24); ++colour) {
+        cube.pixels[colour * 3] = std::uint8_t(colour >> 16);
+        cube.pixels[colour * 3 + 1] = std::uint8_t(colour >> 8);
+        cube.pixels[colour * 3 + 2] = std::uint8_t(colour);
+    }
+    const RgbImage expected = ConvertedByLittleCms(GetParam().icc, cube);
+    // The loop takes B G R.
+    Bytes converted = cube.pixels;
+    for (std::size_t at = 0; at < converted.size(); at += 3)
+        std::swap(converted[at], converted[at + 2]);
+    profile.ConvertPixels(converted.data(), std::size_t(1) << 24, TPixelFormat::pf24bit);
+
+    int largest = 0;
+    std::size_t differing = 0;
+    for (std::size_t at = 0; at < converted.size(); at += 3)
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            const int difference =
+                std::abs(converted[at + 2 - channel] - expected.pixels[at + channel]);
+            largest = std::max(largest, difference);
+            differing += difference != 0;
+        }
+    EXPECT_LE(largest, 1);
+    std::printf("%s: largest difference %d, %zu of %zu values differ\n", GetParam().name.c_str(),
+                largest, differing, converted.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(MatrixShaperProfiles, EveryColourTest,
+                         testing::Values(ProfileCase{"AdobeRgb", AdobeRgbProfile()},
+                                         ProfileCase{"ProPhoto", ProPhotoProfile()},
+                                         ProfileCase{"DisplayP3", DisplayP3Profile()}),
+                         testkit::RowName());
+
 // --- Profiles in a JPEG ------------------------------------------------------------------
 
 // The profile libjpeg puts together from the APP2 segments of a stream.

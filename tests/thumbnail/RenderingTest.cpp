@@ -2,9 +2,12 @@
 #include "thumbnail/Rendering.h"
 #include "pictures/Bitmap.h"
 #include "pictures/JPEGImage.h"
+#include "pictures/JpegDecode.h"
+#include "pictures/Orientation.h"
 #include "pictures/Picture.h"
 #include "platform/Exceptions.h"
 #include "thumbnail/StretchBitmap.h"
+#include "thumbnail/ThumbnailSize.h"
 
 #include "tests/PictureFixtures.h"
 #include "tests/TestKit.h"
@@ -18,6 +21,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <lcms2.h>
 
 namespace {
 
@@ -339,5 +344,172 @@ TEST(ThumbnailInBands, GivesNothingUnlessEveryBandWasDrawn) {
     stretch.BandDecoded(1);
     EXPECT_FALSE(stretch.Take());
 }
+
+// --- Photos as their camera meant them ----------------------------------------------------
+
+// The stream with an Exif segment saying `orientation`, or an ICC profile, right after SOI.
+Bytes WithExif(const Bytes& jpeg, int orientation) {
+    const bool bigEndian = orientation % 2 == 0;
+    return testkit::WithSegmentsAfterSoi(
+        jpeg, {{0xE1, 0, testkit::ExifPayload(std::uint16_t(orientation), bigEndian)}});
+}
+
+Bytes WithProfile(const Bytes& jpeg, const Bytes& profile) {
+    return testkit::WithSegmentsAfterSoi(jpeg, testkit::IccSegments(profile));
+}
+
+// What the picture of `jpeg` decodes to without any of its segments' meaning: the stream
+// decoded, the segments it carries being of no concern to a stream without them.
+void DecodeUntagged(const Bytes& jpeg, TBitmap& pixels) {
+    DecodeJpeg(jpeg, {}, pixels);
+}
+
+// The stored picture's thumbnail: a file saved from the thumbnail view holds neither an Exif
+// segment nor a profile, its pixels holding what they said.
+void ExpectNoExifNorProfile(const TemporaryFolder& folder, TPicture& thumbnailView) {
+    const std::string saved = folder.File("thumbnail.jpg");
+    thumbnailView.SaveToFile(saved);
+    for (const testkit::Segment& segment : testkit::HeaderSegments(ReadBytes(saved))) {
+        EXPECT_NE(segment.marker, 0xE1);
+        EXPECT_NE(segment.marker, 0xE2);
+    }
+}
+
+class OrientationRenderingTest : public RenderingTest, public testing::WithParamInterface<int> {};
+
+// An asymmetric picture of 300 x 200 stored with each orientation: the views give the upright
+// size before decoding, and the thumbnail 200 wide is the stretch of the picture turned upright.
+TEST_P(OrientationRenderingTest, RendersTheUprightPicture) {
+    const int orientation = GetParam();
+    const Bytes stored = testkit::Cjpeg(Stripes(300, 200), "-quality 90");
+    const std::string path = folder.File("oriented.jpg");
+    WriteBytes(path, WithExif(stored, orientation));
+    fullSizeView.LoadFromFile(path);
+    const bool onItsSide = orientation >= 5;
+    EXPECT_EQ(fullSizeView.Width(), onItsSide ? 200 : 300);
+    EXPECT_EQ(fullSizeView.Height(), onItsSide ? 300 : 200);
+
+    Render("200");
+
+    TBitmap upright;
+    DecodeUntagged(stored, upright);
+    ApplyOrientation(upright, orientation);
+    const ThumbnailDimensions size = ThumbnailSizeFor(upright.Width(), upright.Height(), 200);
+    EXPECT_EQ(size.width, 200);
+    EXPECT_EQ(size.height, onItsSide ? 300 : 133);
+    TBitmap expected;
+    expected.SetSize(size.width, size.height);
+    StretchBitmap(expected, upright);
+    EXPECT_EQ(Thumbnail().Width(), size.width);
+    EXPECT_EQ(Thumbnail().Height(), size.height);
+    EXPECT_EQ(Pixels(Thumbnail().Bitmap()), Pixels(expected));
+    // The full-size view's pixels are the upright picture's too.
+    TJPEGImage decoded;
+    decoded.Assign(fullSizeView.Graphic());
+    EXPECT_EQ(Pixels(decoded.Bitmap()), Pixels(upright));
+    ExpectNoExifNorProfile(folder, thumbnailView);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExifOrientations, OrientationRenderingTest, testing::Range(1, 9),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Orientation" + std::to_string(info.param);
+                         });
+
+Bytes SavedProfile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    Bytes bytes;
+    if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size)) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+Bytes AdobeRgbProfile() {
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const Bytes profile = SavedProfile(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(gamma);
+    return profile;
+}
+
+// The expectation for a profile that converts: LittleCMS's own transform of the untagged pixels
+// (B G R, in place) from the profile to its sRGB, made apart from the code under test.
+void ConvertByLittleCms(const Bytes& profile, TBitmap& pixels) {
+    cmsHPROFILE source = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    EXPECT_NE(transform, nullptr);
+    for (int y = 0; transform != nullptr && y < pixels.Height(); ++y)
+        cmsDoTransform(transform, pixels.ScanLine(y), pixels.ScanLine(y),
+                       cmsUInt32Number(pixels.Width()));
+    if (transform != nullptr)
+        cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
+}
+
+struct ProfileCase {
+    std::string name;
+    Bytes profile;
+    bool converts; // else the picture is shown as untagged
+};
+
+std::vector<ProfileCase> ProfileCases() {
+    const Bytes adobe = AdobeRgbProfile();
+    Bytes damaged = adobe;
+    for (std::size_t at = 132; at < damaged.size(); ++at)
+        damaged[at] = 0xFF;
+    Bytes garbage(2000);
+    for (std::size_t at = 0; at < garbage.size(); ++at)
+        garbage[at] = std::uint8_t(at * 37 + 11);
+    return {
+        {"AdobeRgb", adobe, true},
+        {"Srgb", SavedProfile(cmsCreate_sRGBProfile()), false},
+        {"CutShort", Bytes(adobe.begin(), adobe.begin() + 140), false},
+        {"DamagedTagTable", damaged, false},
+        {"Garbage", garbage, false},
+    };
+}
+
+class ProfileRenderingTest : public RenderingTest,
+                             public testing::WithParamInterface<ProfileCase> {};
+
+// A tagged photo's pixels, in both views, are LittleCMS's conversion of the untagged decode to
+// sRGB; a profile that describes sRGB or cannot be used leaves them byte for byte as untagged,
+// without an error.
+TEST_P(ProfileRenderingTest, RendersThePictureInSrgb) {
+    const ProfileCase& c = GetParam();
+    const Bytes untagged = testkit::Cjpeg(testkit::TestImage(211, 97, 3, 4), "-quality 90");
+    const std::string path = folder.File("tagged.jpg");
+    WriteBytes(path, WithProfile(untagged, c.profile));
+    fullSizeView.LoadFromFile(path);
+
+    Render("150");
+
+    TBitmap plain;
+    DecodeUntagged(untagged, plain);
+    TBitmap expectedPixels;
+    expectedPixels.Assign(&plain);
+    if (c.converts)
+        ConvertByLittleCms(c.profile, expectedPixels);
+    EXPECT_EQ(c.converts, Pixels(expectedPixels) != Pixels(plain));
+    TJPEGImage decoded;
+    decoded.Assign(fullSizeView.Graphic());
+    EXPECT_EQ(Pixels(decoded.Bitmap()), Pixels(expectedPixels));
+    const ThumbnailDimensions size = ThumbnailSizeFor(211, 97, 150);
+    TBitmap expected;
+    expected.SetSize(size.width, size.height);
+    StretchBitmap(expected, expectedPixels);
+    EXPECT_EQ(Pixels(Thumbnail().Bitmap()), Pixels(expected));
+    ExpectNoExifNorProfile(folder, thumbnailView);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRenderingTest, testing::ValuesIn(ProfileCases()),
+                         testkit::RowName());
 
 } // namespace
