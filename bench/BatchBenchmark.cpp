@@ -956,7 +956,18 @@ int main(int argc, char** argv) {
         100 * all.firstKernelShare);
     for (const double share : all.laterKernelShares)
         std::printf(" %.1f %%", 100 * share);
-    std::printf(" in the rounds %.0f s after the one before\n", PauseSeconds);
+    std::printf(" in the later rounds\n");
+    // As a user's next command: a few seconds after the one before, the memory it gave back still
+    // kept for it.
+    RemoveAllBut(scratch / "work", all.sources);
+    RunCommand(form, presenter, scratch / "work");
+    Pause(PauseSeconds);
+    RemoveAllBut(scratch / "work", all.sources);
+    const CommandRun next = RunCommand(form, presenter, scratch / "work");
+    std::printf("a command %.0f s after the one before: %.2f x the floor, %.1f %% of its processor "
+                "time in the kernel, %ld pages faulted in a file\n",
+                PauseSeconds, next.milliseconds / all.files / floorPerFile,
+                100 * next.kernelMilliseconds / next.cpuMilliseconds, next.pageFaults / all.files);
     std::printf("resident memory above idle ten idle seconds after the last command: %+.0f MB\n",
                 ResidentAfterIdle(idle));
     RemoveAllBut(scratch / "work", all.sources);

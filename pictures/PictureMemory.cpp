@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -156,6 +157,7 @@ void PictureMemory::FreeSpareBlocks() {
     }
     for (const Spare& spare : freed)
         munmap(spare.data, spare.capacity);
+    malloc_trim(0);
 }
 
 std::size_t PictureMemory::SpareBlockCount() {
@@ -205,6 +207,10 @@ void PictureMemory::FreeWhenIdle(std::stop_token stop) {
         lock.unlock();
         for (const Spare& spare : freed)
             munmap(spare.data, spare.capacity);
+        // The smaller pieces of the pictures (their files' bytes, thumbnails, libjpeg's working
+        // memory) were freed to the allocator's heaps, one for each thread that decoded, which
+        // keep them resident: an idle program gives those back too.
+        malloc_trim(0);
         lock.lock();
     }
 }

@@ -62,7 +62,8 @@ public:
     std::uint8_t* Take(std::size_t size, std::size_t& capacity);
     void Give(std::uint8_t* data, std::size_t capacity) noexcept;
 
-    // Frees every kept block now.
+    // Frees every kept block now, and gives back to the system what the allocator's heaps hold
+    // free.
     void FreeSpareBlocks();
     std::size_t SpareBlockCount();
 
@@ -84,7 +85,8 @@ private:
     Spare TakeSmallest();
     // Under the lock: takes every kept block out of the list, for the caller to unmap.
     std::vector<Spare> TakeAllSpares();
-    // Frees the kept blocks once they have outlived the last use by keepWhileIdle.
+    // Frees the kept blocks once they have outlived the last use by keepWhileIdle, and what the
+    // allocator's heaps hold free with them.
     void FreeWhenIdle(std::stop_token stop);
 
     const Options options_;
