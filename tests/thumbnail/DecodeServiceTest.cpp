@@ -301,8 +301,11 @@ TEST_F(DecodeServiceTest, AbandonsADecodeThatIsNoLongerNamed) {
     const std::vector<std::string> paths = WriteFiles({file});
     DecodeService service({}, Options(1));
     service.Prepare(paths, 0, PreparePlan::Neighbours);
-    // Long enough for the worker to start the decode, which takes far longer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A worker reserves the decode's memory as it starts it.
+    const auto start = std::chrono::steady_clock::now();
+    while (memory_.Reserved() == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::yield();
     service.Prepare({}, 0, PreparePlan::Neighbours);
     service.WaitUntilIdle();
     EXPECT_TRUE(log_.Done().empty());
