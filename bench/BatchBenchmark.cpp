@@ -23,7 +23,11 @@
 #include "pictures/JpegDecode.h"
 #include "widgets/Application.h"
 
+#include <malloc.h>
+
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -266,9 +270,11 @@ double KernelMilliseconds() {
 // Lets the program stand idle for `seconds`, as a user looking at a result does, its events
 // handled.
 void Pause(double seconds) {
-    const auto start = Clock::now();
-    while (MillisecondsSince(start) < seconds * 1000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // An event loop that sleeps until its timer ends it: waiting by handling events over and over
+    // would keep a processor busy.
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Pages the system had to fault in for this process so far.
@@ -527,9 +533,7 @@ double MeasureBrowsing(TForm1& form, const fs::path& folder, const Floor& floor)
     double keyToPicture = 0;
     double decodes = 0;
     for (int entry = 1; entry < form.RzListBox1->Count(); ++entry) {
-        const auto pause = Clock::now();
-        while (MillisecondsSince(pause) < 1000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        Pause(1);
         const auto start = Clock::now();
         form.RzListBox1->SetItemIndex(entry);
         form.RzListBox1Click(nullptr);
@@ -708,6 +712,13 @@ void MeasureSmallFiles(TForm1& form, SilentPresenter& presenter, const fs::path&
         covariance / variance, resident.back() - resident.front());
 }
 
+// The resident memory now, once the benchmark's own work (the floors' files and rows, the threads
+// that decoded them) has given back what it freed, so that what the program holds shows alone.
+std::uint64_t IdleResident() {
+    malloc_trim(0);
+    return StatusBytes("VmRSS");
+}
+
 // The resident memory above `idle` ten seconds and a little after the last preview or command,
 // when the program should have given back what it kept for the next picture.
 double ResidentAfterIdle(std::uint64_t idle) {
@@ -878,7 +889,6 @@ int main(int argc, char** argv) {
     TForm1 form(std::move(decodes));
     form.show();
     Pause(1);
-    const std::uint64_t idle = StatusBytes("VmRSS");
 
     const Measurement all = Measure(form, presenter, scratch / "work");
     if (all.files == 0) {
@@ -960,6 +970,7 @@ int main(int argc, char** argv) {
     // As a user's next command: a few seconds after the one before, the memory it gave back still
     // kept for it.
     RemoveAllBut(scratch / "work", all.sources);
+    const std::uint64_t beforeCommands = IdleResident();
     RunCommand(form, presenter, scratch / "work");
     Pause(PauseSeconds);
     RemoveAllBut(scratch / "work", all.sources);
@@ -968,17 +979,19 @@ int main(int argc, char** argv) {
                 "time in the kernel, %ld pages faulted in a file\n",
                 PauseSeconds, next.milliseconds / all.files / floorPerFile,
                 100 * next.kernelMilliseconds / next.cpuMilliseconds, next.pageFaults / all.files);
-    std::printf("resident memory above idle ten idle seconds after the last command: %+.0f MB\n",
-                ResidentAfterIdle(idle));
+    std::printf("resident memory ten idle seconds after those commands: %+.0f MB against before "
+                "them\n",
+                ResidentAfterIdle(beforeCommands));
     RemoveAllBut(scratch / "work", all.sources);
     std::printf("browsing with Down a second apart: key to picture %.2f x the decodes of the same "
                 "files\n",
                 MeasureBrowsing(form, scratch / "work", all.floor));
     MeasureUnpreparedClick(form, service, scratch / "work");
+    const std::uint64_t beforePreview = IdleResident();
     PreviewHugeThumbnail(form, scratch / "work");
-    std::printf("resident memory above idle ten idle seconds after a preview with a 20000-wide "
-                "thumbnail: %+.0f MB\n",
-                ResidentAfterIdle(idle));
+    std::printf("resident memory ten idle seconds after a preview with a 20000-wide thumbnail: "
+                "%+.0f MB against before it\n",
+                ResidentAfterIdle(beforePreview));
     MeasureSmallFiles(form, presenter, scratch / "small");
     fs::remove_all(scratch);
     MeasureMetadataCosts();
