@@ -418,11 +418,11 @@ CommandRun RunCommand(TForm1& form, SilentPresenter& presenter, const fs::path& 
     return run;
 }
 
-// The command and its floor on the files of `work`, in several rounds: each round times the floor
-// before and after the command and averages the two, so that a change in the machine's load
-// between them counts half, and the round with the median ratio is the one reported. Memory and
-// page faults are those of the first round, which starts from a program that has decoded nothing.
-// Every step follows a pause of PauseSeconds, as a user's commands do.
+// The command on the files of `work`, in several rounds a few seconds apart as a user's commands
+// are, the first from a program that has decoded nothing (its memory and page faults are those
+// reported), each against the floor timed while the program stands idle before the first round and
+// after the last, averaged so that a change in the machine's load counts half; the round with the
+// median ratio is the one reported.
 constexpr int Rounds = 3;
 constexpr double PauseSeconds = 3;
 
@@ -461,23 +461,25 @@ Measurement Measure(TForm1& form, SilentPresenter& presenter, const fs::path& wo
     measurement.files = int(files.size());
     if (files.empty())
         return measurement;
+    Pause(PauseSeconds);
+    const Floor before = MeasureFloor(files);
+    std::vector<CommandRun> runs;
     for (int round = 0; round < Rounds; ++round) {
         RemoveAllBut(work, files);
         Pause(PauseSeconds);
-        const Floor before = MeasureFloor(files);
-        Pause(PauseSeconds);
-        const CommandRun run = RunCommand(form, presenter, work);
-        Pause(PauseSeconds);
-        const Floor after = MeasureFloor(files);
+        runs.push_back(RunCommand(form, presenter, work));
+    }
+    Pause(PauseSeconds);
+    const Floor after = MeasureFloor(files);
+    measurement.first = runs.front();
+    measurement.floor = before;
+    measurement.lastRoundPageFaults = runs.back().pageFaults;
+    for (const CommandRun& run : runs) {
         const double kernelShare = run.kernelMilliseconds / run.cpuMilliseconds;
-        if (round == 0) {
-            measurement.first = run;
-            measurement.floor = before;
+        if (&run == &runs.front())
             measurement.firstKernelShare = kernelShare;
-        } else {
+        else
             measurement.laterKernelShares.push_back(kernelShare);
-        }
-        measurement.lastRoundPageFaults = run.pageFaults;
         measurement.rounds.push_back({run.milliseconds,
                                       (before.milliseconds + after.milliseconds) / 2,
                                       run.cpuMilliseconds});
@@ -966,22 +968,12 @@ int main(int argc, char** argv) {
         100 * all.firstKernelShare);
     for (const double share : all.laterKernelShares)
         std::printf(" %.1f %%", 100 * share);
-    std::printf(" in the later rounds\n");
-    // As a user's next command: a few seconds after the one before, the memory it gave back still
-    // kept for it.
+    std::printf(" in the later rounds, each %.0f s after the one before\n", PauseSeconds);
     RemoveAllBut(scratch / "work", all.sources);
-    const std::uint64_t beforeCommands = IdleResident();
+    const std::uint64_t beforeCommand = IdleResident();
     RunCommand(form, presenter, scratch / "work");
-    Pause(PauseSeconds);
-    RemoveAllBut(scratch / "work", all.sources);
-    const CommandRun next = RunCommand(form, presenter, scratch / "work");
-    std::printf("a command %.0f s after the one before: %.2f x the floor, %.1f %% of its processor "
-                "time in the kernel, %ld pages faulted in a file\n",
-                PauseSeconds, next.milliseconds / all.files / floorPerFile,
-                100 * next.kernelMilliseconds / next.cpuMilliseconds, next.pageFaults / all.files);
-    std::printf("resident memory ten idle seconds after those commands: %+.0f MB against before "
-                "them\n",
-                ResidentAfterIdle(beforeCommands));
+    std::printf("resident memory ten idle seconds after a command: %+.0f MB against before it\n",
+                ResidentAfterIdle(beforeCommand));
     RemoveAllBut(scratch / "work", all.sources);
     std::printf("browsing with Down a second apart: key to picture %.2f x the decodes of the same "
                 "files\n",
