@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -278,10 +280,13 @@ ColourProfile::~ColourProfile() = default;
 ColourProfile::ColourProfile(ColourProfile&&) noexcept = default;
 ColourProfile& ColourProfile::operator=(ColourProfile&&) noexcept = default;
 
-ColourProfile::ColourProfile(std::span<const std::uint8_t> icc) {
+namespace {
+
+// The transforms of the profile in `icc`, or null when it converts nothing.
+std::shared_ptr<const ColourProfile::Transforms> MakeTransforms(std::span<const std::uint8_t> icc) {
     if (icc.empty() || icc.size() > std::numeric_limits<cmsUInt32Number>::max())
-        return;
-    auto transforms = std::make_unique<Transforms>();
+        return nullptr;
+    auto transforms = std::make_shared<ColourProfile::Transforms>();
     transforms->context.reset(cmsCreateContext(nullptr, nullptr));
     cmsContext context = transforms->context.get();
     if (context == nullptr)
@@ -290,7 +295,7 @@ ColourProfile::ColourProfile(std::span<const std::uint8_t> icc) {
     const Profile source(
         cmsOpenProfileFromMemTHR(context, icc.data(), cmsUInt32Number(icc.size())));
     if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData)
-        return;
+        return nullptr;
     const Profile srgb(cmsCreate_sRGBProfileTHR(context));
     if (!srgb)
         throw std::bad_alloc();
@@ -302,18 +307,65 @@ ColourProfile::ColourProfile(std::span<const std::uint8_t> icc) {
     };
     transforms->rgb = make(TYPE_RGB_8);
     if (!transforms->rgb || LeavesColoursInPlace(transforms->rgb.get()))
-        return;
+        return nullptr;
     transforms->bgr = make(TYPE_BGR_8);
     // The fourth byte is an extra channel that LittleCMS leaves as it is without
     // cmsFLAGS_COPY_ALPHA.
     transforms->bgrx = make(TYPE_BGRA_8);
     if (!transforms->bgr || !transforms->bgrx)
-        return;
+        return nullptr;
     std::unique_ptr<MatrixShaper> shaper = MatrixShaperOf(source.get(), srgb.get());
     if (shaper && AgreesWithLittleCms(*shaper, transforms->rgb.get()))
         transforms->matrixShaper = std::move(shaper);
-    transforms_ = std::move(transforms);
+    return transforms;
 }
+
+// The profiles met last, by their bytes, with their transforms (null for one that converts
+// nothing): a camera's or a phone's photos all carry the same profile, whose transforms and
+// checks take longer to make than converting a picture of a few megapixels takes. Safe to use from
+// any thread.
+class RecentProfiles {
+public:
+    static RecentProfiles& Shared() {
+        static RecentProfiles& recent = *new RecentProfiles;
+        return recent;
+    }
+
+    std::shared_ptr<const ColourProfile::Transforms>
+    TransformsOf(std::span<const std::uint8_t> icc) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+                if (std::ranges::equal(entry->bytes, icc)) {
+                    std::rotate(entries_.begin(), entry, entry + 1);
+                    return entries_.front().transforms;
+                }
+            }
+        }
+        // Made unlocked: another thread may make the same at once, which costs time, not
+        // correctness.
+        std::shared_ptr<const ColourProfile::Transforms> transforms = MakeTransforms(icc);
+        const std::lock_guard lock(mutex_);
+        entries_.insert(entries_.begin(), {{icc.begin(), icc.end()}, transforms});
+        if (entries_.size() > Kept)
+            entries_.pop_back();
+        return transforms;
+    }
+
+private:
+    static constexpr std::size_t Kept = 4;
+    struct Entry {
+        std::vector<std::uint8_t> bytes;
+        std::shared_ptr<const ColourProfile::Transforms> transforms;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_; // the most recently used first
+};
+
+} // namespace
+
+ColourProfile::ColourProfile(std::span<const std::uint8_t> icc)
+    : transforms_(RecentProfiles::Shared().TransformsOf(icc)) {}
 
 bool ColourProfile::ConvertsByMatrixShaper() const {
     return Converts() && transforms_->matrixShaper != nullptr;

@@ -48,7 +48,10 @@ public:
     // Converts every pixel of the bitmap; an 8-bit bitmap has its palette converted.
     void ConvertBitmap(TBitmap& bitmap) const;
 
-private:
+    // What converting takes for one profile (LittleCMS's transforms, our own tables); opaque.
     struct Transforms;
-    std::unique_ptr<const Transforms> transforms_;
+
+private:
+    // Shared with every profile of the same bytes (the profiles met last are kept).
+    std::shared_ptr<const Transforms> transforms_;
 };

@@ -252,6 +252,33 @@ TEST(ConversionTest, OneProfileConvertsOnSeveralThreadsAtOnce) {
     EXPECT_TRUE(RgbOf(shared).pixels == RgbOf(once).pixels);
 }
 
+// Decodes on two workers make the profiles of their files at once, the same profile among them:
+// what each converts is what a profile made alone converts.
+TEST(ConversionTest, ProfilesMadeOnSeveralThreadsAtOnceConvertAlike) {
+    const std::vector<Bytes> profiles{AdobeRgbProfile(), ProPhotoProfile(), AdobeRgbProfile()};
+    const RgbImage image = TestImage(32, 32, 3, 13);
+    std::vector<RgbImage> alone;
+    for (const Bytes& icc : profiles) {
+        TBitmap bitmap;
+        FillBitmap(bitmap, image, TPixelFormat::pf24bit);
+        ColourProfile(icc).ConvertBitmap(bitmap);
+        alone.push_back(RgbOf(bitmap));
+    }
+    std::vector<RgbImage> together(profiles.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < profiles.size(); ++i)
+        threads.emplace_back([&, i] {
+            TBitmap bitmap;
+            FillBitmap(bitmap, image, TPixelFormat::pf24bit);
+            ColourProfile(profiles[i]).ConvertBitmap(bitmap);
+            together[i] = RgbOf(bitmap);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < profiles.size(); ++i)
+        EXPECT_TRUE(together[i].pixels == alone[i].pixels) << i;
+}
+
 // Every one of the 2^24 colours through the class's own matrix/shaper loop and through
 // LittleCMS's transform: the loop must give LittleCMS's bytes, at most a level off.
 class EveryColourTest : public testing::TestWithParam<ProfileCase> {};
