@@ -71,10 +71,16 @@ bool LeavesColoursInPlace(cmsHTRANSFORM rgbTransform) {
 // through a table of the output's inverse tone curve. Made here from the same tags, curves and
 // arithmetic, so that it gives LittleCMS's very bytes, in a loop without the per-pixel calls of
 // cmsDoTransform, which take most of its time.
+// Four 32-bit lanes, added and compared lane by lane in one instruction each.
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+
 struct MatrixShaper {
     static constexpr int OutputLevels = 0x4000 + 1;
     std::array<std::array<std::int32_t, 256>, 3> input{}; // R, G, B
     std::int32_t matrix[3][3]{};
+    // For each input channel and level: its input value times the matrix's column, the three
+    // rows' terms in the first three lanes, so that a pixel's three sums take two additions.
+    std::array<std::array<Lanes, 256>, 3> columns{};
     std::array<std::vector<std::uint8_t>, 3> output; // R, G, B
     // The table of each channel, one for all when they are the same, as sRGB's are: one stays
     // in the first-level cache where three would not.
@@ -207,41 +213,42 @@ std::unique_ptr<MatrixShaper> MatrixShaperOf(cmsHPROFILE source, cmsHPROFILE srg
         }
     }
     for (std::size_t channel = 0; channel < 3; ++channel)
+        for (std::size_t level = 0; level < 256; ++level) {
+            const std::int32_t value = shaper->input[channel][level];
+            shaper->columns[channel][level] =
+                Lanes{shaper->matrix[0][channel] * value, shaper->matrix[1][channel] * value,
+                      shaper->matrix[2][channel] * value, 0};
+        }
+    for (std::size_t channel = 0; channel < 3; ++channel)
         shaper->outputTables[channel] = shaper->output[channel] == shaper->output[0]
                                             ? shaper->output[0].data()
                                             : shaper->output[channel].data();
     return shaper;
 }
 
-std::int32_t ClampToOutput(std::int32_t value) {
-    return std::clamp<std::int32_t>(value, 0, MatrixShaper::OutputLevels - 1);
-}
-
-// Converts B G R pixels `N` bytes apart.
+// Converts B G R pixels `N` bytes apart: the same integer sums as LittleCMS's, the three rows'
+// at once.
 template <int N>
 void ConvertByMatrixShaper(const MatrixShaper& shaper, std::uint8_t* pixels,
                            std::size_t pixelCount) {
-    const std::int32_t* inRed = shaper.input[0].data();
-    const std::int32_t* inGreen = shaper.input[1].data();
-    const std::int32_t* inBlue = shaper.input[2].data();
+    const Lanes* red = shaper.columns[0].data();
+    const Lanes* green = shaper.columns[1].data();
+    const Lanes* blue = shaper.columns[2].data();
     const auto [outRed, outGreen, outBlue] = shaper.outputTables;
-    // Copied out of the tables: the stores of bytes below may alias anything in memory, so that
-    // coefficients read from there would be read again for every pixel.
-    const std::int32_t m00 = shaper.matrix[0][0], m01 = shaper.matrix[0][1],
-                       m02 = shaper.matrix[0][2], m10 = shaper.matrix[1][0],
-                       m11 = shaper.matrix[1][1], m12 = shaper.matrix[1][2],
-                       m20 = shaper.matrix[2][0], m21 = shaper.matrix[2][1],
-                       m22 = shaper.matrix[2][2];
+    const Lanes half = {0x2000, 0x2000, 0x2000, 0};
+    const Lanes zero = {0, 0, 0, 0};
+    constexpr std::int32_t Last = MatrixShaper::OutputLevels - 1;
+    const Lanes last = {Last, Last, Last, Last};
     for (std::size_t pixel = 0; pixel < pixelCount; ++pixel, pixels += N) {
-        const std::int32_t red = inRed[pixels[2]];
-        const std::int32_t green = inGreen[pixels[1]];
-        const std::int32_t blue = inBlue[pixels[0]];
-        const std::int32_t x = (m00 * red + m01 * green + m02 * blue + 0x2000) >> 14;
-        const std::int32_t y = (m10 * red + m11 * green + m12 * blue + 0x2000) >> 14;
-        const std::int32_t z = (m20 * red + m21 * green + m22 * blue + 0x2000) >> 14;
-        const std::uint8_t newRed = outRed[ClampToOutput(x)];
-        const std::uint8_t newGreen = outGreen[ClampToOutput(y)];
-        const std::uint8_t newBlue = outBlue[ClampToOutput(z)];
+        Lanes sums = (red[pixels[2]] + green[pixels[1]] + blue[pixels[0]] + half) >> 14;
+        // Clamped by masks (a comparison gives all ones or zeros a lane), which every compiler
+        // takes for these vectors.
+        sums &= sums > zero;
+        const Lanes over = sums > last;
+        sums = (sums & ~over) | (last & over);
+        const std::uint8_t newRed = outRed[sums[0]];
+        const std::uint8_t newGreen = outGreen[sums[1]];
+        const std::uint8_t newBlue = outBlue[sums[2]];
         pixels[2] = newRed;
         pixels[1] = newGreen;
         pixels[0] = newBlue;
