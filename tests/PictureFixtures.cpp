@@ -124,4 +124,27 @@ const TBitmap& DecodedFromFile(TJPEGImage& picture, const TemporaryFolder& folde
     return picture.Bitmap();
 }
 
+Bytes SavedProfile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    Bytes bytes;
+    if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size)) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+    }
+    EXPECT_FALSE(bytes.empty()) << "LittleCMS made no profile";
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+Bytes AdobeRgbProfile() {
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsFreeToneCurve(gamma);
+    return SavedProfile(profile);
+}
+
 } // namespace testkit

@@ -8,6 +8,7 @@
 #include "tests/TestKit.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <memory>
 #include <string>
@@ -59,5 +60,10 @@ const TBitmap& DecodedFromFile(TJPEGImage& picture, const TemporaryFolder& folde
 // A hostile file made from a small real one (see also WithClaimedSize): a multi-scan stream whose
 // first scan comes `copies` more times.
 Bytes WithRepeatedFirstScan(const Bytes& jpeg, int copies);
+
+// The bytes of a profile LittleCMS made, which is closed; a failure when there are none.
+Bytes SavedProfile(cmsHPROFILE profile);
+// Adobe RGB (1998) as a version 2 profile: its primaries, D65 and the gamma 563/256.
+Bytes AdobeRgbProfile();
 
 } // namespace testkit

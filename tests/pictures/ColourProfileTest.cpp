@@ -20,18 +20,6 @@ using namespace testkit;
 
 namespace {
 
-Bytes SavedProfile(cmsHPROFILE profile) {
-    cmsUInt32Number size = 0;
-    Bytes bytes;
-    if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size)) {
-        bytes.resize(size);
-        cmsSaveProfileToMem(profile, bytes.data(), &size);
-    }
-    EXPECT_FALSE(bytes.empty()) << "LittleCMS made no profile";
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 constexpr cmsCIExyY D65 = {0.3127, 0.3290, 1.0};
 constexpr cmsCIExyY D50 = {0.3457, 0.3585, 1.0};
 constexpr cmsCIExyYTRIPLE SrgbPrimaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
@@ -59,11 +47,6 @@ cmsToneCurve* TabulatedSrgbCurve(int entries) {
             std::lround(cmsEvalToneCurveFloat(srgb, float(i) / float(entries - 1)) * 65535));
     cmsFreeToneCurve(srgb);
     return cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(entries), table.data());
-}
-
-Bytes AdobeRgbProfile() {
-    return RgbProfile(D65, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}},
-                      cmsBuildGamma(nullptr, 563.0 / 256.0), 2.1);
 }
 
 Bytes ProPhotoProfile() {

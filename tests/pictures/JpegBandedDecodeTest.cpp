@@ -366,21 +366,6 @@ INSTANTIATE_TEST_SUITE_P(
 // With the metadata DecodeJpeg applies: a tagged picture's bands, decoded on threads of their own,
 // convert their rows' colours as DecodeJpeg does; a turned one is not split.
 
-Bytes AdobeRgbProfile() {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    Bytes bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 struct BandedCase {
     std::string name;
     std::vector<Segment> segments;

@@ -415,27 +415,6 @@ INSTANTIATE_TEST_SUITE_P(ExifOrientations, OrientationRenderingTest, testing::Ra
                              return "Orientation" + std::to_string(info.param);
                          });
 
-Bytes SavedProfile(cmsHPROFILE profile) {
-    cmsUInt32Number size = 0;
-    Bytes bytes;
-    if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size)) {
-        bytes.resize(size);
-        cmsSaveProfileToMem(profile, bytes.data(), &size);
-    }
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
-Bytes AdobeRgbProfile() {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    const Bytes profile = SavedProfile(cmsCreateRGBProfile(&white, &primaries, curves));
-    cmsFreeToneCurve(gamma);
-    return profile;
-}
-
 // The expectation for a profile that converts: LittleCMS's own transform of the untagged pixels
 // (B G R, in place) from the profile to its sRGB, made apart from the code under test.
 void ConvertByLittleCms(const Bytes& profile, TBitmap& pixels) {
@@ -460,7 +439,7 @@ struct ProfileCase {
 };
 
 std::vector<ProfileCase> ProfileCases() {
-    const Bytes adobe = AdobeRgbProfile();
+    const Bytes adobe = testkit::AdobeRgbProfile();
     Bytes damaged = adobe;
     for (std::size_t at = 132; at < damaged.size(); ++at)
         damaged[at] = 0xFF;
@@ -469,7 +448,7 @@ std::vector<ProfileCase> ProfileCases() {
         garbage[at] = std::uint8_t(at * 37 + 11);
     return {
         {"AdobeRgb", adobe, true},
-        {"Srgb", SavedProfile(cmsCreate_sRGBProfile()), false},
+        {"Srgb", testkit::SavedProfile(cmsCreate_sRGBProfile()), false},
         {"CutShort", Bytes(adobe.begin(), adobe.begin() + 140), false},
         {"DamagedTagTable", damaged, false},
         {"Garbage", garbage, false},
