@@ -69,9 +69,10 @@ public:
 
     // Below this a block is left to the allocator, which keeps such sizes well by itself.
     static constexpr std::size_t MinKeptBlock = std::size_t{4} << 20;
-    // The most blocks kept at once: what two decoding threads, the pictures waiting for the main
-    // thread and the one on screen give back between two files.
-    static constexpr std::size_t MaxSpareBlocks = 6;
+    // The most blocks kept at once: what a command gives back at its end (the pictures decoding
+    // and waiting for the main thread, their coefficients, the one on screen), for pictures of two
+    // sizes, so that the next command finds a block for each; the budget bounds their bytes.
+    static constexpr std::size_t MaxSpareBlocks = 12;
 
 private:
     struct Spare {
