@@ -250,9 +250,12 @@ DecodedPicture DecodeService::Decode(const std::string& path, std::span<const st
     DecodedPicture& picture = std::get<DecodedPicture>(job->outcome);
     // While the user browses, the picture stays for going back to it, counting against the
     // budget now if the main thread waited for it.
-    const bool keep = plan_ == PreparePlan::Neighbours &&
-                      (job->reserved > 0 || (memory_.TryReserve(picture.pixels->PixelBytes()) &&
-                                             (job->reserved = picture.pixels->PixelBytes(), true)));
+    bool keep = plan_ == PreparePlan::Neighbours && job->reserved > 0;
+    if (plan_ == PreparePlan::Neighbours && job->reserved == 0 &&
+        memory_.TryReserve(picture.pixels->PixelBytes())) {
+        job->reserved = picture.pixels->PixelBytes();
+        keep = true;
+    }
     DecodedPicture taken;
     if (keep) {
         // Copies share the pixels' storage, so keeping them costs no memory while the main
