@@ -4,7 +4,7 @@
 // does), timed in the same process. The machine may be shared and noisy, so only ratios taken in
 // one run mean anything.
 //
-//   batch_benchmark [folder | --mixed]
+//   batch_benchmark [folder | --mixed | --metadata]
 //
 // Without a folder it makes camera-like photos (4000 x 3000 and 6000 x 4000, some progressive)
 // with cjpeg; with --mixed, ten of 5120 x 2880 and 2560 x 1600 ending on the costliest one. The
@@ -803,7 +803,7 @@ void MeasureMetadataCosts() {
     const std::vector<std::vector<std::uint8_t>> streams = {
         untagged, WithSegment(untagged, 0xE2, AdobeRgbIccPayload()),
         WithSegment(untagged, 0xE1, ExifOrientationPayload(6))};
-    constexpr int Runs = 9;
+    constexpr int Runs = 15;
     std::vector<std::vector<double>> ms(streams.size());
     for (int run = 0; run < Runs; ++run)
         for (std::size_t kind = 0; kind < streams.size(); ++kind) {
@@ -816,19 +816,18 @@ void MeasureMetadataCosts() {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    std::vector<double> tagRatios, turnRatios;
-    for (int run = 0; run < Runs; ++run) {
-        tagRatios.push_back(ms[1][std::size_t(run)] / ms[0][std::size_t(run)]);
-        turnRatios.push_back(ms[2][std::size_t(run)] / ms[0][std::size_t(run)]);
-    }
-    std::sort(tagRatios.begin(), tagRatios.end());
-    std::sort(turnRatios.begin(), turnRatios.end());
-    std::printf("metadata on a 5120 x 2880 photo, DecodeJpeg, median of %d runs: untagged %.1f ms, "
-                "Adobe RGB %.1f ms = %.3f x (runs %.3f to %.3f), orientation 6 %.1f ms = %.3f x "
-                "(runs %.3f to %.3f)\n",
-                Runs, median(ms[0]), median(ms[1]), median(ms[1]) / median(ms[0]),
-                tagRatios.front(), tagRatios.back(), median(ms[2]), median(ms[2]) / median(ms[0]),
-                turnRatios.front(), turnRatios.back());
+    const auto fastest = [](const std::vector<double>& values) {
+        return *std::min_element(values.begin(), values.end());
+    };
+    std::printf("metadata on a 5120 x 2880 photo, DecodeJpeg, %d runs of each in turn; median "
+                "(fastest) ms and its ratio to the untagged decode:\n  untagged %.1f (%.1f)",
+                Runs, median(ms[0]), fastest(ms[0]));
+    const char* names[] = {"", "Adobe RGB", "orientation 6"};
+    for (std::size_t kind = 1; kind < streams.size(); ++kind)
+        std::printf(", %s %.1f (%.1f) = %.3f x (%.3f x)", names[kind], median(ms[kind]),
+                    fastest(ms[kind]), median(ms[kind]) / median(ms[0]),
+                    fastest(ms[kind]) / fastest(ms[0]));
+    std::printf("\n");
 
     // The conversion alone, over the decoded picture: this program's loop against LittleCMS's.
     const std::vector<std::uint8_t> payload = AdobeRgbIccPayload();
@@ -866,6 +865,10 @@ int main(int argc, char** argv) {
     if (oneCore) {
         PinToOneCore();
         --argc, ++argv;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--metadata") == 0) {
+        MeasureMetadataCosts();
+        return 0;
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

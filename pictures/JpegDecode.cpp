@@ -57,12 +57,16 @@ void ReadAndOrient(JpegDecompressor& decompressor, const JpegDecompressor::Outpu
     j_decompress_ptr info = decompressor.Info();
     const int pixelBytes = TBitmap::BytesPerPixel(output.format);
     const std::size_t rowBytes = std::size_t(output.width) * std::size_t(pixelBytes);
-    constexpr std::size_t MostBandBytes = std::size_t(4) << 20;
-    const auto bandRows = JDIMENSION(std::clamp<std::size_t>(MostBandBytes / rowBytes, 1, 64));
-    std::vector<std::uint8_t> band(rowBytes * bandRows);
-    std::vector<const std::uint8_t*> storedRows(bandRows);
-    for (JDIMENSION row = 0; row < bandRows; ++row)
-        storedRows[row] = band.data() + rowBytes * row;
+    // Rows an odd number of cache lines apart, so that a column read down the band spreads over
+    // the first-level cache's sets instead of crowding a few of them, as rows of 1024 or 5120
+    // pixels would.
+    constexpr std::size_t Line = 64;
+    const std::size_t rowStride = ((rowBytes + Line - 1) / Line | 1) * Line;
+    constexpr JDIMENSION BandRows = 64;
+    std::vector<std::uint8_t> band(rowStride * BandRows);
+    std::vector<const std::uint8_t*> storedRows(BandRows);
+    for (JDIMENSION row = 0; row < BandRows; ++row)
+        storedRows[row] = band.data() + rowStride * row;
     std::vector<std::uint8_t*> uprightRows(std::size_t(decoded.Height()));
     for (int row = 0; row < decoded.Height(); ++row)
         uprightRows[std::size_t(row)] = decoded.ScanLine(row);
@@ -70,9 +74,9 @@ void ReadAndOrient(JpegDecompressor& decompressor, const JpegDecompressor::Outpu
     std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
     while (info->output_scanline < info->output_height) {
         const JDIMENSION start = info->output_scanline;
-        const JDIMENSION end = std::min(info->output_height, start + bandRows);
-        decompressor.ReadRows(output, band.data(), rowBytes, end, cmykRow);
-        ConvertRows(profile, output, band.data(), rowBytes, end - start);
+        const JDIMENSION end = std::min(info->output_height, start + BandRows);
+        decompressor.ReadRows(output, band.data(), rowStride, end, cmykRow);
+        ConvertRows(profile, output, band.data(), rowStride, end - start);
         OrientBand(storedRows.data(), int(start), int(end - start), output.width, output.height,
                    pixelBytes, uprightRows.data(), output.orientation);
     }

@@ -8,6 +8,13 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace {
 
 // Pixels of N bytes are moved as whole values of that size, which the compiler turns into single
@@ -101,9 +108,131 @@ void PlaceRows(const std::uint8_t* const* bandRows, int firstRow, int bandHeight
 // tile in the first-level cache, so that a column read across rows does not miss on every pixel.
 constexpr int TileSide = 64;
 
+// A tile being turned: its upright rows are filled from the stored rows `from` (one a tile
+// column), upright row `row` from stored column firstColumn + row * step (step 1 or -1) of a
+// stored picture `width` pixels wide. Each upright row of the buffer has TileSpare bytes to
+// spare after its last pixel.
+constexpr std::size_t TileSpare = 16;
+struct TileTurn {
+    std::uint8_t* to;
+    std::size_t rowBytes;
+    const std::uint8_t* const* from;
+    int columns;
+    int rows;
+    int firstColumn;
+    int step;
+    int width;
+};
+
+// Fills the tile a pixel at a time, but for the tile columns before `doneColumns` of the upright
+// rows from `doneRows` to `endOfDone`.
+template <int N>
+void TurnPixels(const TileTurn& turn, int doneRows = 0, int endOfDone = 0, int doneColumns = 0) {
+    for (int row = 0; row < turn.rows; ++row) {
+        const int first = row >= doneRows && row < endOfDone ? doneColumns : 0;
+        const std::size_t offset = std::size_t(turn.firstColumn + row * turn.step) * N;
+        std::uint8_t* to = turn.to + turn.rowBytes * std::size_t(row);
+        for (int column = first; column < turn.columns; ++column)
+            CopyPixel<N>(to + column * N, turn.from[column] + offset);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Turns blocks of 4 x 4 three-byte pixels with byte shuffles: each stored row's four pixels
+// widened to four bytes, the 4 x 4 block of those transposed, and each upright row narrowed back.
+// Stored pixels are read 16 bytes at a time, so blocks whose read would run past a stored row's
+// end are left (with the rows and columns past the last whole block) to TurnPixels.
+__attribute__((target("ssse3"))) void TurnBlocks(const TileTurn& turn) {
+    const bool reversed = turn.step < 0;
+    // Widening puts upright row k's pixel in lane k: stored pixel k, or 3 - k when reversed.
+    const __m128i widen = reversed
+                              ? _mm_setr_epi8(9, 10, 11, -1, 6, 7, 8, -1, 3, 4, 5, -1, 0, 1, 2, -1)
+                              : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const int wholeRows = turn.rows / 4 * 4;
+    const int wholeColumns = turn.columns / 4 * 4;
+    int doneRows = wholeRows;
+    int endOfDone = 0;
+    for (int blockRows = 0; blockRows < wholeRows; blockRows += 4) {
+        const int lowest = turn.firstColumn + (reversed ? blockRows + 3 : blockRows) * turn.step;
+        if (lowest + 6 > turn.width)
+            continue;
+        // The blocks that can be read lie in one run of rows.
+        doneRows = std::min(doneRows, blockRows);
+        endOfDone = blockRows + 4;
+        const std::size_t offset = std::size_t(lowest) * 3;
+        std::uint8_t* to = turn.to + turn.rowBytes * std::size_t(blockRows);
+        for (int column = 0; column < wholeColumns; column += 4) {
+            __m128i lanes[4];
+            for (int index = 0; index < 4; ++index)
+                lanes[index] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                    turn.from[column + index] + offset)),
+                                                widen);
+            const __m128i low01 = _mm_unpacklo_epi32(lanes[0], lanes[1]);
+            const __m128i high01 = _mm_unpackhi_epi32(lanes[0], lanes[1]);
+            const __m128i low23 = _mm_unpacklo_epi32(lanes[2], lanes[3]);
+            const __m128i high23 = _mm_unpackhi_epi32(lanes[2], lanes[3]);
+            const __m128i upright[4] = {
+                _mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+            for (int index = 0; index < 4; ++index)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + turn.rowBytes * index +
+                                                            std::size_t(column) * 3),
+                                 _mm_shuffle_epi8(upright[index], narrow));
+        }
+    }
+    TurnPixels<3>(turn, doneRows, endOfDone, wholeColumns);
+}
+#endif
+
+template <int N> void TurnTile(const TileTurn& turn) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (N == 3 && shuffles) {
+        TurnBlocks(turn);
+        return;
+    }
+#endif
+    TurnPixels<N>(turn);
+}
+
+// Copies `bytes` bytes to memory that nothing will read soon: the whole cache lines of the run
+// bypass the caches (non-temporal stores), so the processor neither reads lines it is about to
+// overwrite nor evicts the tile being turned. Callers end their writes with FinishStreaming.
+void StreamBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+#if defined(__SSE2__)
+    // Lines written in part are written through the cache: a partial line streamed out costs the
+    // memory a read and a write of its own.
+    constexpr std::size_t Line = 64;
+    const std::size_t head = (Line - reinterpret_cast<std::uintptr_t>(to) % Line) % Line;
+    const std::size_t lines = bytes > head ? (bytes - head) / Line : 0;
+    if (lines == 0) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    std::memcpy(to, from, head);
+    std::size_t at = head;
+    for (const std::size_t end = head + lines * Line; at < end; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+    std::memcpy(to + at, from + at, bytes - at);
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
+
+// Orders the non-temporal stores before whatever the thread writes next, such as the release of a
+// lock that hands the pixels to another thread.
+void FinishStreaming() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // The stored rows of a band as upright columns (orientations 5 to 8): upright pixel (x, y) is
 // stored pixel (y, x) with the stored column counted from the right for 7 and 8 and the stored row
-// from the bottom for 6 and 7.
+// from the bottom for 6 and 7. Each tile is turned into a buffer in the first-level cache and
+// streamed from there to the upright rows, whose lines of one tile lie a row apart in memory.
 template <int N>
 void PlaceColumns(const std::uint8_t* const* bandRows, int firstRow, int bandHeight, int width,
                   int height, std::uint8_t* const* uprightRows, int orientation) {
@@ -116,22 +245,25 @@ void PlaceColumns(const std::uint8_t* const* bandRows, int firstRow, int bandHei
     const auto storedRow = [&](int column) {
         return bandRows[(rowsFromBottom ? height - 1 - column : column) - firstRow];
     };
+    constexpr std::size_t TileRowBytes = TileSide * N + TileSpare;
+    std::array<std::uint8_t, TileRowBytes * TileSide> tile;
     std::array<const std::uint8_t*, TileSide> tileRows{};
     for (int left = firstColumn; left < firstColumn + bandHeight; left += TileSide) {
-        const int right = std::min(left + TileSide, firstColumn + bandHeight);
-        for (int column = left; column < right; ++column)
-            tileRows[column - left] = storedRow(column);
+        const int columns = std::min(left + TileSide, firstColumn + bandHeight) - left;
+        for (int column = 0; column < columns; ++column)
+            tileRows[std::size_t(column)] = storedRow(left + column);
         for (int top = 0; top < width; top += TileSide) {
-            const int bottom = std::min(top + TileSide, width);
-            for (int row = top; row < bottom; ++row) {
-                const std::size_t storedOffset =
-                    std::size_t(columnsFromRight ? width - 1 - row : row) * N;
-                std::uint8_t* to = uprightRows[row] + std::size_t(left) * N;
-                for (int column = 0; column < right - left; ++column)
-                    CopyPixel<N>(to + column * N, tileRows[column] + storedOffset);
-            }
+            const int rows = std::min(top + TileSide, width) - top;
+            TurnTile<N>({tile.data(), TileRowBytes, tileRows.data(), columns, rows,
+                         columnsFromRight ? width - 1 - top : top, columnsFromRight ? -1 : 1,
+                         width});
+            for (int row = 0; row < rows; ++row)
+                StreamBytes(uprightRows[top + row] + std::size_t(left) * N,
+                            tile.data() + TileRowBytes * std::size_t(row),
+                            std::size_t(columns) * N);
         }
     }
+    FinishStreaming();
 }
 
 } // namespace
