@@ -1,6 +1,8 @@
 #include "pictures/JpegBandedDecode.h"
 
+#include "pictures/ExifOrientation.h"
 #include "pictures/JpegDecompressor.h"
+#include "pictures/Orientation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +46,7 @@ JpegBandedDecode::JpegBandedDecode(std::span<const std::uint8_t> bytes,
     j_decompress_ptr info = decompressor.Info();
     const JpegDecompressor::Output output = decompressor.Prepare(bytes, options);
     const bool splittable = !jpeg_has_multiple_scans(info) && !info->arith_code &&
-                            !output.quantise && !options.fast && options.scaleDenominator == 1 &&
-                            output.orientation == 1;
+                            !output.quantise && !options.fast && options.scaleDenominator == 1;
     profile_ = decompressor.Profile(output);
     // Bands start at a row of blocks (of the most sampled component), where no row above is
     // needed but for the smoothing of upsampled colours, which the skip handles.
@@ -53,9 +54,14 @@ JpegBandedDecode::JpegBandedDecode(std::span<const std::uint8_t> bytes,
     bands = splittable ? std::clamp(output.height / MinRowsPerBand, 1, std::max(bands, 1)) : 1;
     starts_ = StartsOfBands(output.height, bands, blockRows);
     clean_.assign(std::size_t(bands), 0);
+    orientation_ = output.orientation;
+    const bool swaps = OrientationSwapsSides(orientation_);
     pixels_.SetPixelFormat(output.format);
-    pixels_.SetSizeForOverwrite(output.width, output.height);
-    firstRow_ = output.height > 0 ? pixels_.ScanLine(0) : nullptr;
+    pixels_.SetSizeForOverwrite(swaps ? output.height : output.width,
+                                swaps ? output.width : output.height);
+    uprightRows_.resize(std::size_t(pixels_.Height()));
+    for (int row = 0; row < pixels_.Height(); ++row)
+        uprightRows_[std::size_t(row)] = pixels_.ScanLine(row);
 }
 
 JpegBandedDecode::~JpegBandedDecode() = default;
@@ -65,9 +71,10 @@ void JpegBandedDecode::DecodeBand(int band) noexcept {
         JpegDecompressor decompressor;
         j_decompress_ptr info = decompressor.Info();
         const JpegDecompressor::Output output = decompressor.Prepare(bytes_, options_);
-        // A picture to be turned is left to Finish, whose DecodeJpeg turns it.
-        if (output.quantise || output.orientation != 1 || output.width != pixels_.Width() ||
-            output.height != pixels_.Height())
+        const bool swaps = OrientationSwapsSides(output.orientation);
+        if (output.quantise || output.orientation != orientation_ ||
+            (swaps ? output.height : output.width) != pixels_.Width() ||
+            (swaps ? output.width : output.height) != pixels_.Height())
             return;
         const auto start = JDIMENSION(starts_[std::size_t(band)]);
         const auto end = JDIMENSION(starts_[std::size_t(band) + 1]);
@@ -78,15 +85,19 @@ void JpegBandedDecode::DecodeBand(int band) noexcept {
         });
         if (info->output_scanline != start)
             return;
-        std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
-        const std::size_t rowBytes = pixels_.RowBytes();
-        std::uint8_t* const firstRow = firstRow_ + rowBytes * start;
-        decompressor.ReadRows(output, firstRow, rowBytes, end, cmykRow);
-        // While they are in this worker's cache.
-        if (profile_.Converts())
-            for (JDIMENSION row = 0; row < end - start; ++row)
-                profile_.ConvertPixels(firstRow + rowBytes * row, std::size_t(output.width),
-                                       output.format);
+        if (orientation_ == OrientationUpright && start < end) {
+            std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
+            const std::size_t rowBytes = pixels_.RowBytes();
+            std::uint8_t* const firstRow = uprightRows_[start];
+            decompressor.ReadRows(output, firstRow, rowBytes, end, cmykRow);
+            // While they are in this worker's cache.
+            if (profile_.Converts())
+                for (JDIMENSION row = 0; row < end - start; ++row)
+                    profile_.ConvertPixels(firstRow + rowBytes * row, std::size_t(output.width),
+                                           output.format);
+        } else if (orientation_ != OrientationUpright) {
+            decompressor.ReadTurnedRows(output, profile_, uprightRows_.data(), end);
+        }
         // The last band reads the stream to its end, where a whole decode meets its last errors.
         if (end == JDIMENSION(output.height))
             decompressor.Run([&] { jpeg_finish_decompress(info); });

@@ -4,8 +4,7 @@
 // (jpeg_skip_scanlines), so every pixel is the one DecodeJpeg makes; skipping still reads the
 // entropy-coded data of the rows above, so a split pays off only for the rows' own work. Each
 // band converts its rows' colours from the picture's ICC profile (read once, shared by the bands)
-// as DecodeJpeg does; a picture that its EXIF orientation turns is not split (see the
-// constructor).
+// as DecodeJpeg does, and places them in the upright picture by the EXIF orientation.
 #pragma once
 
 #include "pictures/Bitmap.h"
@@ -21,9 +20,8 @@ public:
     // Reads the header, measures it as DecodeJpeg does (throwing what it throws) and allocates
     // the pixels. Splits into at most `bands` bands of whole rows of blocks, and into one when the
     // stream or the options do not allow a split: a file of several scans, arithmetic coding,
-    // output with a palette, scaled or fast output, a picture too small to gain, or one whose
-    // EXIF orientation is not 1: its bands' rows are not rows of the upright picture, which a
-    // thumbnail drawn band by band needs. `bytes` must outlive the object.
+    // output with a palette, scaled or fast output, or a picture too small to gain. `bytes` must
+    // outlive the object.
     JpegBandedDecode(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options,
                      int bands);
     ~JpegBandedDecode();
@@ -31,10 +29,14 @@ public:
     JpegBandedDecode& operator=(const JpegBandedDecode&) = delete;
 
     int Bands() const { return static_cast<int>(clean_.size()); }
-    // The first row of each band, and the picture's height last.
+    // The first stored row of each band, and the stored picture's height last.
     const std::vector<int>& BandStarts() const { return starts_; }
-    // The pixels the bands write, of the picture's size and format from the making on. A band's
-    // rows hold their final values once its DecodeBand has returned and BandClean says so.
+    // Whether each band's rows are the upright picture's rows of the same numbers, as a thumbnail
+    // drawn band by band needs: true unless the EXIF orientation moves rows (3 to 8).
+    bool RowsStayInPlace() const { return orientation_ <= 2; }
+    // The pixels the bands write: the upright picture, of its size and format from the making on.
+    // A band's pixels hold their final values once its DecodeBand has returned and BandClean says
+    // so.
     const TBitmap& Pixels() const { return pixels_; }
     // Whether the band, once DecodeBand has returned, ended without an error or a warning.
     bool BandClean(int band) const { return clean_[std::size_t(band)] != 0; }
@@ -50,8 +52,9 @@ private:
     const std::span<const std::uint8_t> bytes_;
     const JpegDecodeOptions options_;
     ColourProfile profile_;
+    int orientation_ = 1;
     TBitmap pixels_;
-    std::uint8_t* firstRow_ = nullptr;
+    std::vector<std::uint8_t*> uprightRows_;
     // Where each band starts, and the picture's height last.
     std::vector<int> starts_;
     // Whether each band ended without an error or a warning; each written by its band alone.

@@ -48,38 +48,15 @@ void ReadUpright(JpegDecompressor& decompressor, const JpegDecompressor::Output&
     }
 }
 
-// Reads the stored rows a band at a time into a band of their own and places each band in the
-// upright picture `decoded` (OrientBand) while it is in the cache, instead of turning the whole
-// picture in a second pass over memory. The bands are tall enough that each upright row takes a
-// few whole cache lines of a band at once.
+// Reads the picture into `decoded` turned upright, a band at a time while it is in the cache,
+// instead of turning the whole picture in a second pass over memory.
 void ReadAndOrient(JpegDecompressor& decompressor, const JpegDecompressor::Output& output,
                    const ColourProfile& profile, TBitmap& decoded, const JpegDecodeSteps& steps) {
-    j_decompress_ptr info = decompressor.Info();
-    const int pixelBytes = TBitmap::BytesPerPixel(output.format);
-    const std::size_t rowBytes = std::size_t(output.width) * std::size_t(pixelBytes);
-    // Rows an odd number of cache lines apart, so that a column read down the band spreads over
-    // the first-level cache's sets instead of crowding a few of them, as rows of 1024 or 5120
-    // pixels would.
-    constexpr std::size_t Line = 64;
-    const std::size_t rowStride = ((rowBytes + Line - 1) / Line | 1) * Line;
-    constexpr JDIMENSION BandRows = 64;
-    std::vector<std::uint8_t> band(rowStride * BandRows);
-    std::vector<const std::uint8_t*> storedRows(BandRows);
-    for (JDIMENSION row = 0; row < BandRows; ++row)
-        storedRows[row] = band.data() + rowStride * row;
     std::vector<std::uint8_t*> uprightRows(std::size_t(decoded.Height()));
     for (int row = 0; row < decoded.Height(); ++row)
         uprightRows[std::size_t(row)] = decoded.ScanLine(row);
-
-    std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
-    while (info->output_scanline < info->output_height) {
-        const JDIMENSION start = info->output_scanline;
-        const JDIMENSION end = std::min(info->output_height, start + BandRows);
-        decompressor.ReadRows(output, band.data(), rowStride, end, cmykRow);
-        ConvertRows(profile, output, band.data(), rowStride, end - start);
-        OrientBand(storedRows.data(), int(start), int(end - start), output.width, output.height,
-                   pixelBytes, uprightRows.data(), output.orientation);
-    }
+    decompressor.ReadTurnedRows(output, profile, uprightRows.data(),
+                                decompressor.Info()->output_height);
     if (steps.rowsDecoded)
         steps.rowsDecoded(decoded, decoded.Height());
 }

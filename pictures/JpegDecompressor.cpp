@@ -1,12 +1,14 @@
 #include "pictures/JpegDecompressor.h"
 
 #include "pictures/ExifOrientation.h"
+#include "pictures/Orientation.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Exceptions.h"
 
 // jerror.h after jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -152,6 +154,35 @@ void JpegDecompressor::ReadRows(const Output& output, std::uint8_t* nextRow, std
                 CmykToBgr(cmykRow.data(), row, info->output_width);
         }
     });
+}
+
+void JpegDecompressor::ReadTurnedRows(const Output& output, const ColourProfile& profile,
+                                      std::uint8_t* const* uprightRows, JDIMENSION end) {
+    j_decompress_ptr info = Info();
+    const int pixelBytes = TBitmap::BytesPerPixel(output.format);
+    const std::size_t rowBytes = std::size_t(output.width) * std::size_t(pixelBytes);
+    // Rows an odd number of cache lines apart, so that a column read down the band spreads over
+    // the first-level cache's sets instead of crowding a few of them, as rows of 1024 or 5120
+    // pixels would.
+    constexpr std::size_t Line = 64;
+    const std::size_t rowStride = ((rowBytes + Line - 1) / Line | 1) * Line;
+    // Tall enough that each upright row takes whole cache lines of a band at once.
+    constexpr JDIMENSION BandRows = 64;
+    std::vector<std::uint8_t> band(rowStride * BandRows);
+    std::vector<const std::uint8_t*> storedRows(BandRows);
+    for (JDIMENSION row = 0; row < BandRows; ++row)
+        storedRows[row] = band.data() + rowStride * row;
+    std::vector<std::uint8_t> cmykRow = CmykRowFor(output);
+    while (info->output_scanline < end) {
+        const JDIMENSION start = info->output_scanline;
+        const JDIMENSION bandEnd = std::min(end, start + BandRows);
+        ReadRows(output, band.data(), rowStride, bandEnd, cmykRow);
+        for (JDIMENSION row = 0; row < bandEnd - start; ++row)
+            profile.ConvertPixels(band.data() + rowStride * row, std::size_t(output.width),
+                                  output.format);
+        OrientBand(storedRows.data(), int(start), int(bandEnd - start), output.width, output.height,
+                   pixelBytes, uprightRows, output.orientation);
+    }
 }
 
 std::vector<TPaletteEntry> JpegDecompressor::Palette() {

@@ -56,6 +56,14 @@ public:
     void ReadRows(const Output& output, std::uint8_t* nextRow, std::size_t rowBytes, JDIMENSION end,
                   std::vector<std::uint8_t>& cmykRow);
 
+    // Once started: reads the stored rows from the next one up to `end`, a band of them at a time
+    // into a buffer of its own, converts each band's colours through `profile` and places it in
+    // the upright picture whose rows are `uprightRows` (OrientBand), while it is in the cache.
+    // Different decompressors of one picture may place disjoint rows at once. Throws as
+    // DecodeJpeg.
+    void ReadTurnedRows(const Output& output, const ColourProfile& profile,
+                        std::uint8_t* const* uprightRows, JDIMENSION end);
+
     // Once started with a quantised output: the palette libjpeg chose, grey for grey output.
     std::vector<TPaletteEntry> Palette();
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -67,15 +68,18 @@ std::size_t CommandPick(std::span<const double> costs, int workers) {
 }
 
 // A picture split into bands of rows that several workers decode at once, and its thumbnail
-// drawn band by band.
+// drawn band by band where the bands are rows of the upright picture; a picture turned on its
+// side or upside down gets its thumbnail once it is whole.
 struct SplitDecode {
     SplitDecode(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options, int bands,
                 int thumbnailWidth)
-        : decode(bytes, options, bands),
-          thumbnail(decode.Pixels(), thumbnailWidth, decode.BandStarts()) {}
+        : decode(bytes, options, bands) {
+        if (decode.RowsStayInPlace())
+            thumbnail.emplace(decode.Pixels(), thumbnailWidth, decode.BandStarts());
+    }
 
     JpegBandedDecode decode;
-    ThumbnailInBands thumbnail;
+    std::optional<ThumbnailInBands> thumbnail;
     int nextBand = 1; // the first goes to the worker that split it
     int bandsEnded = 0;
 };
@@ -445,8 +449,8 @@ bool DecodeService::RunSplit(const JobPtr& job) {
 void DecodeService::RunBand(const JobPtr& job, int band) {
     SplitDecode& split = *job->split;
     split.decode.DecodeBand(band);
-    if (split.decode.BandClean(band))
-        split.thumbnail.BandDecoded(band);
+    if (split.thumbnail && split.decode.BandClean(band))
+        split.thumbnail->BandDecoded(band);
     {
         std::lock_guard lock(mutex_);
         if (++split.bandsEnded < split.decode.Bands())
@@ -459,7 +463,8 @@ void DecodeService::RunBand(const JobPtr& job, int band) {
         split.decode.Finish(*picture.pixels);
         // A band that met damaged data drew no share of the thumbnail, and the picture was
         // decoded again whole.
-        picture.thumbnail = split.thumbnail.Take();
+        if (split.thumbnail)
+            picture.thumbnail = split.thumbnail->Take();
         if (!picture.thumbnail)
             picture.thumbnail = ThumbnailOfDecoded(*picture.pixels, job->thumbnailWidth);
         outcome = std::move(picture);

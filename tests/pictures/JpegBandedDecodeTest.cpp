@@ -387,6 +387,9 @@ TEST_P(BandedMetadataTest, GivesWhatDecodeJpegGives) {
         threads.emplace_back([&banded, band] { banded.DecodeBand(band); });
     for (std::thread& thread : threads)
         thread.join();
+    // A band that failed would be decoded again whole, hiding what the bands made.
+    for (int band = 0; band < banded.Bands(); ++band)
+        EXPECT_TRUE(banded.BandClean(band)) << band;
     TBitmap pixels;
     banded.Finish(pixels);
 
@@ -398,8 +401,18 @@ TEST_P(BandedMetadataTest, GivesWhatDecodeJpegGives) {
 INSTANTIATE_TEST_SUITE_P(
     Metadata, BandedMetadataTest,
     testing::Values(BandedCase{"AdobeRgbProfile", IccSegments(AdobeRgbProfile()), true},
-                    BandedCase{"TurnedAQuarter", {{0xE1, 0, ExifPayload(6, true)}}, false},
-                    BandedCase{"Mirrored", {{0xE1, 0, ExifPayload(2, false)}}, false}),
+                    BandedCase{"TurnedAQuarter", {{0xE1, 0, ExifPayload(6, true)}}, true},
+                    BandedCase{"TurnedBackAQuarter", {{0xE1, 0, ExifPayload(8, false)}}, true},
+                    BandedCase{"Transverse", {{0xE1, 0, ExifPayload(7, true)}}, true},
+                    BandedCase{"UpsideDown", {{0xE1, 0, ExifPayload(3, false)}}, true},
+                    BandedCase{"Mirrored", {{0xE1, 0, ExifPayload(2, false)}}, true},
+                    BandedCase{"TurnedAndTagged",
+                               [] {
+                                   std::vector<Segment> segments = IccSegments(AdobeRgbProfile());
+                                   segments.push_back({0xE1, 0, ExifPayload(6, true)});
+                                   return segments;
+                               }(),
+                               true}),
     RowName());
 
 } // namespace

@@ -214,6 +214,7 @@ struct RoadCase {
     PreparePlan plan;
     bool prepared;
     DecodeRoad road;
+    int orientation = 1; // the file's EXIF orientation
 };
 
 void PrintTo(const RoadCase& c, std::ostream* out) {
@@ -227,7 +228,12 @@ class DecodeRoadTest : public DecodeServiceTest, public testing::WithParamInterf
 // both workers, drawing its thumbnail band by band, while the user browses).
 TEST_P(DecodeRoadTest, DecodesEachPictureOnceOnItsRoad) {
     const RoadCase& c = GetParam();
-    const Bytes file = Jpeg(600, 800, 1, "-sample 2x2");
+    const Bytes stored = Jpeg(600, 800, 1, "-sample 2x2");
+    const Bytes file =
+        c.orientation == 1
+            ? stored
+            : testkit::WithSegmentsAfterSoi(
+                  stored, {{0xE1, 0, testkit::ExifPayload(std::uint16_t(c.orientation), true)}});
     const std::vector<std::string> paths = WriteFiles({file});
     DecodeService service({}, Options(c.workers));
     if (c.prepared) {
@@ -253,6 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoadCase{"UnpreparedWhileBrowsing", 2, PreparePlan::Neighbours, false, DecodeRoad::Split},
         RoadCase{"UnpreparedOnOneWorker", 1, PreparePlan::Neighbours, false, DecodeRoad::Waited},
         RoadCase{"UnpreparedInACommand", 2, PreparePlan::Command, false, DecodeRoad::Split},
+        RoadCase{"UnpreparedTurnedWhileBrowsing", 2, PreparePlan::Neighbours, false,
+                 DecodeRoad::Split, 6},
+        RoadCase{"UnpreparedUpsideDownInACommand", 2, PreparePlan::Command, false,
+                 DecodeRoad::Split, 3},
+        RoadCase{"PreparedTurned", 2, PreparePlan::Command, true, DecodeRoad::Ahead, 8},
         RoadCase{"WithoutWorkers", 0, PreparePlan::Command, true, DecodeRoad::MainThread}),
     testing::PrintToStringParamName());
 
