@@ -91,10 +91,7 @@ void JpegBandedDecode::DecodeBand(int band) noexcept {
             std::uint8_t* const firstRow = uprightRows_[start];
             decompressor.ReadRows(output, firstRow, rowBytes, end, cmykRow);
             // While they are in this worker's cache.
-            if (profile_.Converts())
-                for (JDIMENSION row = 0; row < end - start; ++row)
-                    profile_.ConvertPixels(firstRow + rowBytes * row, std::size_t(output.width),
-                                           output.format);
+            JpegDecompressor::ConvertColours(profile_, output, firstRow, rowBytes, end - start);
         } else if (orientation_ != OrientationUpright) {
             decompressor.ReadTurnedRows(output, profile_, uprightRows_.data(), end);
         }

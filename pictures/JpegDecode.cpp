@@ -18,16 +18,6 @@ bool ReadHeaderOf(JpegDecompressor& decompressor, std::span<const std::uint8_t> 
     return multipleScans;
 }
 
-// Converts the colours of `rowCount` rows, `rowBytes` apart, of a band just read, while they are
-// in the cache.
-void ConvertRows(const ColourProfile& profile, const JpegDecompressor::Output& output,
-                 std::uint8_t* firstRow, std::size_t rowBytes, JDIMENSION rowCount) {
-    if (!profile.Converts())
-        return;
-    for (JDIMENSION row = 0; row < rowCount; ++row)
-        profile.ConvertPixels(firstRow + rowBytes * row, std::size_t(output.width), output.format);
-}
-
 // Reads every row of an upright picture into `decoded`, in bands of rows, so that a caller's step
 // runs while they are fresh.
 void ReadUpright(JpegDecompressor& decompressor, const JpegDecompressor::Output& output,
@@ -42,7 +32,7 @@ void ReadUpright(JpegDecompressor& decompressor, const JpegDecompressor::Output&
         const JDIMENSION end = std::min(info->output_height, start + BandRows);
         std::uint8_t* const bandRow = firstRow + rowBytes * start;
         decompressor.ReadRows(output, bandRow, rowBytes, end, cmykRow);
-        ConvertRows(profile, output, bandRow, rowBytes, end - start);
+        JpegDecompressor::ConvertColours(profile, output, bandRow, rowBytes, end - start);
         if (steps.rowsDecoded)
             steps.rowsDecoded(decoded, static_cast<int>(end));
     }

@@ -177,12 +177,24 @@ void JpegDecompressor::ReadTurnedRows(const Output& output, const ColourProfile&
         const JDIMENSION start = info->output_scanline;
         const JDIMENSION bandEnd = std::min(end, start + BandRows);
         ReadRows(output, band.data(), rowStride, bandEnd, cmykRow);
-        for (JDIMENSION row = 0; row < bandEnd - start; ++row)
-            profile.ConvertPixels(band.data() + rowStride * row, std::size_t(output.width),
-                                  output.format);
+        ConvertColours(profile, output, band.data(), rowStride, bandEnd - start);
         OrientBand(storedRows.data(), int(start), int(bandEnd - start), output.width, output.height,
                    pixelBytes, uprightRows, output.orientation);
     }
+}
+
+void JpegDecompressor::ConvertColours(const ColourProfile& profile, const Output& output,
+                                      std::uint8_t* firstRow, std::size_t rowStride,
+                                      JDIMENSION rowCount) {
+    if (!profile.Converts())
+        return;
+    const auto width = std::size_t(output.width);
+    if (rowStride == width * std::size_t(TBitmap::BytesPerPixel(output.format))) {
+        profile.ConvertPixels(firstRow, width * rowCount, output.format);
+        return;
+    }
+    for (JDIMENSION row = 0; row < rowCount; ++row)
+        profile.ConvertPixels(firstRow + rowStride * row, width, output.format);
 }
 
 std::vector<TPaletteEntry> JpegDecompressor::Palette() {

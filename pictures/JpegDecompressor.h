@@ -67,6 +67,11 @@ public:
     // Once started with a quantised output: the palette libjpeg chose, grey for grey output.
     std::vector<TPaletteEntry> Palette();
 
+    // Converts the colours of `rowCount` rows of `output`, `rowStride` bytes apart from
+    // `firstRow`, through `profile`: rows that follow each other without a gap in one run.
+    static void ConvertColours(const ColourProfile& profile, const Output& output,
+                               std::uint8_t* firstRow, std::size_t rowStride, JDIMENSION rowCount);
+
     // The working row ReadRows needs for `output`: a row of CMYK pixels, or nothing.
     static std::vector<std::uint8_t> CmykRowFor(const Output& output);
 

@@ -2,12 +2,15 @@
 // sRGB profiles and profiles that cannot be used changing nothing, and profiles carried in the
 // APP2 segments of a JPEG.
 #include "pictures/ColourProfile.h"
+#include "pictures/MatrixShaper.h"
 #include "tests/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -294,6 +297,29 @@ TEST_P(EveryColourTest, MatchesLittleCmsOnEveryColour) {
     EXPECT_LE(largest, 1);
     std::printf("%s: largest difference %d, %zu of %zu values differ\n", GetParam().name.c_str(),
                 largest, differing, converted.size());
+}
+
+// The loops of the matrix/shaper evaluation, the widest this processor has and the one that runs
+// everywhere, give the same bytes for every colour.
+TEST_P(EveryColourTest, EveryLoopGivesTheSameBytes) {
+    const Bytes& icc = GetParam().icc;
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const std::unique_ptr<MatrixShaper> shaper = MatrixShaperOf(source, srgb);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
+    ASSERT_TRUE(shaper);
+    std::printf("%s: %s\n", GetParam().name.c_str(),
+                shaper->vectors ? "vectors and the portable loop" : "the portable loop alone");
+    Bytes fastest(std::size_t(3) << 24);
+    for (std::uint32_t colour = 0; colour < (1u << 24); ++colour)
+        std::memcpy(&fastest[colour * 3], &colour, 3);
+    Bytes portable = fastest;
+    // A count that is no whole number of vector runs leaves a tail to the portable loop.
+    const std::size_t count = (std::size_t(1) << 24) - 37;
+    ConvertByMatrixShaper(*shaper, fastest.data(), count, 3, ShaperLoop::Fastest);
+    ConvertByMatrixShaper(*shaper, portable.data(), count, 3, ShaperLoop::Portable);
+    EXPECT_TRUE(fastest == portable);
 }
 
 INSTANTIATE_TEST_SUITE_P(MatrixShaperProfiles, EveryColourTest,
