@@ -20,6 +20,7 @@
 #include "app/Unit1.h"
 #include "pictures/ColourProfile.h"
 #include "pictures/JPEGImage.h"
+#include "pictures/JpegBandedDecode.h"
 #include "pictures/JpegDecode.h"
 #include "widgets/Application.h"
 
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -58,6 +60,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The middle value: the higher of the two middle ones for an even count.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -804,30 +812,51 @@ void MeasureMetadataCosts() {
         untagged, WithSegment(untagged, 0xE2, AdobeRgbIccPayload()),
         WithSegment(untagged, 0xE1, ExifOrientationPayload(6))};
     constexpr int Runs = 15;
-    std::vector<std::vector<double>> ms(streams.size());
-    for (int run = 0; run < Runs; ++run)
-        for (std::size_t kind = 0; kind < streams.size(); ++kind) {
-            TBitmap pixels;
-            const Clock::time_point start = Clock::now();
-            DecodeJpeg(streams[kind], {}, pixels);
-            ms[kind].push_back(MillisecondsSince(start));
+    const char* names[] = {"untagged", "Adobe RGB", "orientation 6"};
+    // Each kind decoded whole on this thread, and split in two bands on two threads as a click on
+    // a picture nobody prepared is.
+    const auto decodeWhole = [](std::span<const std::uint8_t> bytes) {
+        TBitmap pixels;
+        DecodeJpeg(bytes, {}, pixels);
+    };
+    const auto decodeSplit = [](std::span<const std::uint8_t> bytes) {
+        JpegBandedDecode decode(bytes, {}, 2);
+        std::thread other([&decode] { decode.DecodeBand(1); });
+        decode.DecodeBand(0);
+        other.join();
+        TBitmap pixels;
+        decode.Finish(pixels);
+    };
+    for (const auto& [road, decode] :
+         {std::pair<const char*, std::function<void(std::span<const std::uint8_t>)>>{
+              "DecodeJpeg on one thread", decodeWhole},
+          {"split in two bands on two threads", decodeSplit}}) {
+        // A round untimed first, so that the picture memory has its blocks.
+        for (const std::vector<std::uint8_t>& stream : streams)
+            decode(stream);
+        std::vector<std::vector<double>> ms(streams.size());
+        for (int run = 0; run < Runs; ++run)
+            for (std::size_t kind = 0; kind < streams.size(); ++kind) {
+                const Clock::time_point start = Clock::now();
+                decode(streams[kind]);
+                ms[kind].push_back(MillisecondsSince(start));
+            }
+        std::printf("a 5120 x 2880 photo, %s, %d runs of each kind in turn: median ms (fastest)",
+                    road, Runs);
+        for (std::size_t kind = 0; kind < streams.size(); ++kind)
+            std::printf("%s %s %.1f (%.1f)", kind == 0 ? "" : ",", names[kind], Median(ms[kind]),
+                        *std::min_element(ms[kind].begin(), ms[kind].end()));
+        std::printf("\n  against the untagged decode of the same run, median (lowest to highest):");
+        for (std::size_t kind = 1; kind < streams.size(); ++kind) {
+            std::vector<double> ratios;
+            for (int run = 0; run < Runs; ++run)
+                ratios.push_back(ms[kind][std::size_t(run)] / ms[0][std::size_t(run)]);
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("%s %s %.3f x (%.3f to %.3f)", kind == 1 ? "" : ",", names[kind],
+                        Median(ratios), ratios.front(), ratios.back());
         }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    const auto fastest = [](const std::vector<double>& values) {
-        return *std::min_element(values.begin(), values.end());
-    };
-    std::printf("metadata on a 5120 x 2880 photo, DecodeJpeg, %d runs of each in turn; median "
-                "(fastest) ms and its ratio to the untagged decode:\n  untagged %.1f (%.1f)",
-                Runs, median(ms[0]), fastest(ms[0]));
-    const char* names[] = {"", "Adobe RGB", "orientation 6"};
-    for (std::size_t kind = 1; kind < streams.size(); ++kind)
-        std::printf(", %s %.1f (%.1f) = %.3f x (%.3f x)", names[kind], median(ms[kind]),
-                    fastest(ms[kind]), median(ms[kind]) / median(ms[0]),
-                    fastest(ms[kind]) / fastest(ms[0]));
-    std::printf("\n");
+        std::printf("\n");
+    }
 
     // The conversion alone, over the decoded picture: this program's loop against LittleCMS's.
     const std::vector<std::uint8_t> payload = AdobeRgbIccPayload();
@@ -837,6 +866,7 @@ void MeasureMetadataCosts() {
     DecodeJpeg(untagged, {}, pixels);
     const std::size_t count = std::size_t(pixels.Width()) * std::size_t(pixels.Height());
     std::vector<double> ownNs, littleCmsNs;
+    const auto median = [](std::vector<double> values) { return Median(std::move(values)); };
     cmsHPROFILE source = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_BGR_8, srgb, TYPE_BGR_8,

@@ -14,6 +14,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -185,14 +188,119 @@ __attribute__((target("ssse3"))) void TurnBlocks(const TileTurn& turn) {
 }
 #endif
 
-template <int N> void TurnTile(const TileTurn& turn) {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    if (N == 3 && shuffles) {
-        TurnBlocks(turn);
-        return;
+#if defined(__x86_64__)
+// The byte permutes of TurnWideBlocks: in stage k, registers a and b = a + 2^k of each pair swap
+// the pixels whose slot differs from the register in bit k, so that after four stages the pixel
+// of register r, slot c is in register c, slot r. For a reversed turn the first stage also reads
+// each register's slots backwards.
+struct WideStages {
+    alignas(64) std::uint8_t index[2][4][2][64]; // reversed, stage, a or b, byte
+};
+
+WideStages MakeWideStages() {
+    WideStages stages{};
+    for (int reversed = 0; reversed < 2; ++reversed)
+        for (int stage = 0; stage < 4; ++stage) {
+            const int bit = 1 << stage;
+            const auto slot = [&](int c) { return reversed && stage == 0 ? 15 - c : c; };
+            for (int c = 0; c < 16; ++c)
+                for (int byte = 0; byte < 3; ++byte) {
+                    const bool kept = (c & bit) == 0;
+                    // Bytes below 64 come from register a, the others from register b.
+                    stages.index[reversed][stage][0][3 * c + byte] =
+                        std::uint8_t(kept ? 3 * slot(c) + byte : 64 + 3 * slot(c ^ bit) + byte);
+                    stages.index[reversed][stage][1][3 * c + byte] =
+                        std::uint8_t(kept ? 3 * slot(c ^ bit) + byte : 64 + 3 * slot(c) + byte);
+                }
+        }
+    return stages;
+}
+
+// Turns blocks of 16 x 16 three-byte pixels, each stored row's 16 pixels in one 512-bit register,
+// by four stages of byte permutes of register pairs; the rows and columns past the last whole
+// block are left to TurnPixels.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TurnWideBlocks(const TileTurn& turn) {
+    static const WideStages stages = MakeWideStages();
+    const int reversed = turn.step < 0 ? 1 : 0;
+    __m512i index[4][2];
+    for (int stage = 0; stage < 4; ++stage)
+        for (int side = 0; side < 2; ++side)
+            index[stage][side] = _mm512_load_si512(stages.index[reversed][stage][side]);
+    constexpr __mmask64 Pixels = (std::uint64_t(1) << 48) - 1;
+    const int wholeRows = turn.rows / 16 * 16;
+    const int wholeColumns = turn.columns / 16 * 16;
+    for (int blockRows = 0; blockRows < wholeRows; blockRows += 16) {
+        const int lowest = turn.firstColumn + (reversed ? blockRows + 15 : blockRows) * turn.step;
+        const std::size_t offset = std::size_t(lowest) * 3;
+        std::uint8_t* to = turn.to + turn.rowBytes * std::size_t(blockRows);
+        for (int column = 0; column < wholeColumns; column += 16) {
+            // Masked loads read no byte past the 16 pixels, so no row's end is overrun.
+            // Unrolled whole, so that the sixteen rows stay in registers.
+            __m512i rows[16];
+#pragma GCC unroll 16
+            for (int row = 0; row < 16; ++row)
+                rows[row] = _mm512_maskz_loadu_epi8(Pixels, turn.from[column + row] + offset);
+#pragma GCC unroll 4
+            for (int stage = 0; stage < 4; ++stage) {
+                const int bit = 1 << stage;
+#pragma GCC unroll 16
+                for (int a = 0; a < 16; ++a) {
+                    if ((a & bit) != 0)
+                        continue;
+                    const __m512i first =
+                        _mm512_permutex2var_epi8(rows[a], index[stage][0], rows[a + bit]);
+                    rows[a + bit] =
+                        _mm512_permutex2var_epi8(rows[a], index[stage][1], rows[a + bit]);
+                    rows[a] = first;
+                }
+            }
+#pragma GCC unroll 16
+            for (int row = 0; row < 16; ++row)
+                _mm512_mask_storeu_epi8(to + turn.rowBytes * std::size_t(row) +
+                                            std::size_t(column) * 3,
+                                        Pixels, rows[row]);
+        }
     }
+    TurnPixels<3>(turn, 0, wholeRows, wholeColumns);
+}
 #endif
+
+// The widest instructions this processor has for turning three-byte pixels.
+TurnInstructions WidestInstructions() {
+#if defined(__x86_64__)
+    static const TurnInstructions widest =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                __builtin_cpu_supports("avx512vbmi")
+            ? TurnInstructions::Avx512
+        : __builtin_cpu_supports("ssse3") ? TurnInstructions::Ssse3
+                                          : TurnInstructions::Portable;
+    return widest;
+#elif defined(__i386__)
+    static const TurnInstructions widest =
+        __builtin_cpu_supports("ssse3") ? TurnInstructions::Ssse3 : TurnInstructions::Portable;
+    return widest;
+#else
+    return TurnInstructions::Portable;
+#endif
+}
+
+template <int N> void TurnTile(const TileTurn& turn, TurnInstructions instructions) {
+    if (N == 3) {
+        switch (std::min(instructions, WidestInstructions())) {
+#if defined(__x86_64__)
+        case TurnInstructions::Avx512:
+            TurnWideBlocks(turn);
+            return;
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+        case TurnInstructions::Ssse3:
+            TurnBlocks(turn);
+            return;
+#endif
+        default:
+            break;
+        }
+    }
     TurnPixels<N>(turn);
 }
 
@@ -235,7 +343,8 @@ void FinishStreaming() {
 // streamed from there to the upright rows, whose lines of one tile lie a row apart in memory.
 template <int N>
 void PlaceColumns(const std::uint8_t* const* bandRows, int firstRow, int bandHeight, int width,
-                  int height, std::uint8_t* const* uprightRows, int orientation) {
+                  int height, std::uint8_t* const* uprightRows, int orientation,
+                  TurnInstructions instructions) {
     const bool columnsFromRight =
         orientation == OrientationTransverse || orientation == OrientationRotate270Clockwise;
     const bool rowsFromBottom =
@@ -256,7 +365,8 @@ void PlaceColumns(const std::uint8_t* const* bandRows, int firstRow, int bandHei
             const int rows = std::min(top + TileSide, width) - top;
             TurnTile<N>({tile.data(), TileRowBytes, tileRows.data(), columns, rows,
                          columnsFromRight ? width - 1 - top : top, columnsFromRight ? -1 : 1,
-                         width});
+                         width},
+                        instructions);
             for (int row = 0; row < rows; ++row)
                 StreamBytes(uprightRows[top + row] + std::size_t(left) * N,
                             tile.data() + TileRowBytes * std::size_t(row),
@@ -274,12 +384,12 @@ bool OrientationSwapsSides(int orientation) {
 
 void OrientBand(const std::uint8_t* const* bandRows, int firstRow, int bandHeight, int storedWidth,
                 int storedHeight, int bytesPerPixel, std::uint8_t* const* uprightRows,
-                int orientation) {
+                int orientation, TurnInstructions instructions) {
     ForPixelBytes(bytesPerPixel, [&](auto pixelBytes) {
         constexpr int N = decltype(pixelBytes)::value;
         if (OrientationSwapsSides(orientation))
             PlaceColumns<N>(bandRows, firstRow, bandHeight, storedWidth, storedHeight, uprightRows,
-                            orientation);
+                            orientation, instructions);
         else
             PlaceRows<N>(bandRows, firstRow, bandHeight, storedWidth, storedHeight, uprightRows,
                          orientation);

@@ -17,6 +17,11 @@ bool OrientationSwapsSides(int orientation);
 // changing nothing, when the new storage cannot be had.
 void ApplyOrientation(TBitmap& bitmap, int orientation);
 
+// The instructions that turn pixels on their side, narrowest first: OrientBand uses the widest
+// this processor has, or narrower ones where a caller asks, as tests that compare them do. Every
+// choice gives the same pixels.
+enum class TurnInstructions { Portable, Ssse3, Avx512 };
+
 // For a picture decoded in bands: copies rows firstRow .. firstRow + bandHeight - 1 of a stored
 // picture of storedWidth x storedHeight pixels of bytesPerPixel (1, 3 or 4) bytes to their places
 // in the upright picture, whose row starts are `uprightRows` (OrientationSwapsSides: storedWidth
@@ -25,4 +30,4 @@ void ApplyOrientation(TBitmap& bitmap, int orientation);
 // keeps every row within its picture; an orientation outside 1 to 8 counts as 1.
 void OrientBand(const std::uint8_t* const* bandRows, int firstRow, int bandHeight, int storedWidth,
                 int storedHeight, int bytesPerPixel, std::uint8_t* const* uprightRows,
-                int orientation);
+                int orientation, TurnInstructions instructions = TurnInstructions::Avx512);

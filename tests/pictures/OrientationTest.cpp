@@ -135,11 +135,31 @@ TEST(ApplyOrientationTest, EmptyBitmapsStayEmpty) {
 
 // --- Bands -----------------------------------------------------------------------------
 
-class OrientBandTest : public testing::TestWithParam<OrientationDefinition> {};
+struct BandCase {
+    std::string name;
+    int orientation;
+    TurnInstructions instructions;
+};
 
-// Bands of a picture placed from two threads at once give what turning the whole picture gives.
+std::vector<BandCase> BandCases() {
+    const std::pair<const char*, TurnInstructions> choices[] = {
+        {"Portable", TurnInstructions::Portable},
+        {"Ssse3", TurnInstructions::Ssse3},
+        {"Avx512", TurnInstructions::Avx512}};
+    std::vector<BandCase> cases;
+    for (const OrientationDefinition& definition : Definitions)
+        for (const auto& [name, instructions] : choices)
+            cases.push_back({"Orientation" + std::to_string(definition.value) + "_" + name,
+                             definition.value, instructions});
+    return cases;
+}
+
+class OrientBandTest : public testing::TestWithParam<BandCase> {};
+
+// Bands of a picture placed from two threads at once give what turning the whole picture gives,
+// with each choice of instructions (a choice this processor lacks falls back to a narrower one).
 TEST_P(OrientBandTest, BandsPlacedAtOnceMakeTheWholePicture) {
-    const int value = GetParam().value;
+    const int value = GetParam().orientation;
     TBitmap stored;
     FillBitmap(stored, TestImage(131, 70, 3, 4), TPixelFormat::pf24bit);
     TBitmap whole;
@@ -161,7 +181,7 @@ TEST_P(OrientBandTest, BandsPlacedAtOnceMakeTheWholePicture) {
     for (const auto& band : bands)
         threads.emplace_back([&, first = band[0], height = band[1]] {
             OrientBand(storedRows.data() + first, first, height, source.Width(), source.Height(), 3,
-                       uprightRows.data(), value);
+                       uprightRows.data(), value, GetParam().instructions);
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -169,9 +189,7 @@ TEST_P(OrientBandTest, BandsPlacedAtOnceMakeTheWholePicture) {
     EXPECT_TRUE(RgbOf(upright).pixels == RgbOf(whole).pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, OrientBandTest, testing::ValuesIn(Definitions),
-                         [](const testing::TestParamInfo<OrientationDefinition>& info) {
-                             return "Orientation" + std::to_string(info.param.value);
-                         });
+INSTANTIATE_TEST_SUITE_P(OrientationsAndInstructions, OrientBandTest,
+                         testing::ValuesIn(BandCases()), testkit::RowName());
 
 } // namespace
