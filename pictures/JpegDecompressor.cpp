@@ -161,6 +161,22 @@ void JpegDecompressor::ReadTurnedRows(const Output& output, const ColourProfile&
     j_decompress_ptr info = Info();
     const int pixelBytes = TBitmap::BytesPerPixel(output.format);
     const std::size_t rowBytes = std::size_t(output.width) * std::size_t(pixelBytes);
+    std::vector<std::uint8_t> cmykRow = CmykRowFor(output);
+    if (!OrientationSwapsSides(output.orientation)) {
+        // Each stored row read straight into its upright row, and mirrored there while it is in
+        // the cache.
+        while (info->output_scanline < end) {
+            const JDIMENSION row = info->output_scanline;
+            std::uint8_t* upright =
+                uprightRows[OrientationFlipsRows(output.orientation) ? output.height - 1 - int(row)
+                                                                     : int(row)];
+            ReadRows(output, upright, rowBytes, row + 1, cmykRow);
+            ConvertColours(profile, output, upright, rowBytes, 1);
+            if (OrientationMirrorsRows(output.orientation))
+                MirrorRowInPlace(upright, output.width, pixelBytes);
+        }
+        return;
+    }
     // Rows an odd number of cache lines apart, so that a column read down the band spreads over
     // the first-level cache's sets instead of crowding a few of them, as rows of 1024 or 5120
     // pixels would.
@@ -172,7 +188,6 @@ void JpegDecompressor::ReadTurnedRows(const Output& output, const ColourProfile&
     std::vector<const std::uint8_t*> storedRows(BandRows);
     for (JDIMENSION row = 0; row < BandRows; ++row)
         storedRows[row] = band.data() + rowStride * row;
-    std::vector<std::uint8_t> cmykRow = CmykRowFor(output);
     while (info->output_scanline < end) {
         const JDIMENSION start = info->output_scanline;
         const JDIMENSION bandEnd = std::min(end, start + BandRows);

@@ -56,9 +56,10 @@ public:
     void ReadRows(const Output& output, std::uint8_t* nextRow, std::size_t rowBytes, JDIMENSION end,
                   std::vector<std::uint8_t>& cmykRow);
 
-    // Once started: reads the stored rows from the next one up to `end`, a band of them at a time
-    // into a buffer of its own, converts each band's colours through `profile` and places it in
-    // the upright picture whose rows are `uprightRows` (OrientBand), while it is in the cache.
+    // Once started: reads the stored rows from the next one up to `end` into the upright picture
+    // whose rows are `uprightRows`, converting their colours through `profile` while they are in
+    // the cache: each row into its upright row, mirrored there, for orientations 1 to 4; a band
+    // at a time into a buffer of its own and placed from there by OrientBand for 5 to 8.
     // Different decompressors of one picture may place disjoint rows at once. Throws as
     // DecodeJpeg.
     void ReadTurnedRows(const Output& output, const ColourProfile& profile,

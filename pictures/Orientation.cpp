@@ -284,6 +284,33 @@ TurnInstructions WidestInstructions() {
 #endif
 }
 
+#if defined(__x86_64__)
+// Mirrors a row of three-byte pixels 16 pixels at a time from both ends, each run reversed by one
+// byte permute; the middle, under 32 pixels, is left to MirrorRow.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MirrorWideRow(std::uint8_t* row,
+                                                                          int width) {
+    alignas(64) std::uint8_t reverse[64] = {};
+    for (int pixel = 0; pixel < 16; ++pixel)
+        for (int byte = 0; byte < 3; ++byte)
+            reverse[3 * pixel + byte] = std::uint8_t(3 * (15 - pixel) + byte);
+    const __m512i reversed = _mm512_load_si512(reverse);
+    constexpr __mmask64 Pixels = (std::uint64_t(1) << 48) - 1;
+    int left = 0;
+    int right = width;
+    for (; right - left >= 32; left += 16, right -= 16) {
+        std::uint8_t* leftRun = row + std::size_t(left) * 3;
+        std::uint8_t* rightRun = row + std::size_t(right - 16) * 3;
+        const __m512i leftPixels = _mm512_maskz_loadu_epi8(Pixels, leftRun);
+        const __m512i rightPixels = _mm512_maskz_loadu_epi8(Pixels, rightRun);
+        _mm512_mask_storeu_epi8(leftRun, Pixels,
+                                _mm512_maskz_permutexvar_epi8(Pixels, reversed, rightPixels));
+        _mm512_mask_storeu_epi8(rightRun, Pixels,
+                                _mm512_maskz_permutexvar_epi8(Pixels, reversed, leftPixels));
+    }
+    MirrorRow<3>(row + std::size_t(left) * 3, right - left);
+}
+#endif
+
 template <int N> void TurnTile(const TileTurn& turn, TurnInstructions instructions) {
     if (N == 3) {
         switch (std::min(instructions, WidestInstructions())) {
@@ -380,6 +407,27 @@ void PlaceColumns(const std::uint8_t* const* bandRows, int firstRow, int bandHei
 
 bool OrientationSwapsSides(int orientation) {
     return orientation >= OrientationTranspose && orientation <= OrientationRotate270Clockwise;
+}
+
+bool OrientationMirrorsRows(int orientation) {
+    return orientation == OrientationMirrorHorizontal || orientation == OrientationRotate180;
+}
+
+bool OrientationFlipsRows(int orientation) {
+    return orientation == OrientationRotate180 || orientation == OrientationMirrorVertical;
+}
+
+void MirrorRowInPlace(std::uint8_t* row, int width, int bytesPerPixel,
+                      TurnInstructions instructions) {
+#if defined(__x86_64__)
+    if (bytesPerPixel == 3 &&
+        std::min(instructions, WidestInstructions()) == TurnInstructions::Avx512) {
+        MirrorWideRow(row, width);
+        return;
+    }
+#endif
+    ForPixelBytes(bytesPerPixel,
+                  [&](auto pixelBytes) { MirrorRow<decltype(pixelBytes)::value>(row, width); });
 }
 
 void OrientBand(const std::uint8_t* const* bandRows, int firstRow, int bandHeight, int storedWidth,

@@ -22,6 +22,15 @@ void ApplyOrientation(TBitmap& bitmap, int orientation);
 // choice gives the same pixels.
 enum class TurnInstructions { Portable, Ssse3, Avx512 };
 
+// True for the orientations whose upright rows are the stored rows mirrored (2 and 3), and for
+// those whose upright rows are the stored rows from the bottom up (3 and 4).
+bool OrientationMirrorsRows(int orientation);
+bool OrientationFlipsRows(int orientation);
+
+// Mirrors a row of `width` pixels of bytesPerPixel (1, 3 or 4) bytes in place.
+void MirrorRowInPlace(std::uint8_t* row, int width, int bytesPerPixel,
+                      TurnInstructions instructions = TurnInstructions::Avx512);
+
 // For a picture decoded in bands: copies rows firstRow .. firstRow + bandHeight - 1 of a stored
 // picture of storedWidth x storedHeight pixels of bytesPerPixel (1, 3 or 4) bytes to their places
 // in the upright picture, whose row starts are `uprightRows` (OrientationSwapsSides: storedWidth

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,5 +192,25 @@ TEST_P(OrientBandTest, BandsPlacedAtOnceMakeTheWholePicture) {
 
 INSTANTIATE_TEST_SUITE_P(OrientationsAndInstructions, OrientBandTest,
                          testing::ValuesIn(BandCases()), testkit::RowName());
+
+// A row mirrored in place with each choice of instructions, at widths around the runs of 16
+// pixels that the widest take from both ends.
+TEST(MirrorRowInPlaceTest, ReversesThePixels) {
+    for (const TurnInstructions instructions :
+         {TurnInstructions::Portable, TurnInstructions::Ssse3, TurnInstructions::Avx512})
+        for (const int bytesPerPixel : {1, 3, 4})
+            for (const int width : {0, 1, 2, 16, 31, 32, 33, 47, 64, 100}) {
+                std::vector<std::uint8_t> row(std::size_t(width * bytesPerPixel) + 1);
+                for (std::size_t at = 0; at < row.size(); ++at)
+                    row[at] = std::uint8_t(at * 7 + 1);
+                std::vector<std::uint8_t> expected = row;
+                for (int x = 0; x < width; ++x)
+                    std::copy_n(row.begin() + (width - 1 - x) * bytesPerPixel, bytesPerPixel,
+                                expected.begin() + x * bytesPerPixel);
+                MirrorRowInPlace(row.data(), width, bytesPerPixel, instructions);
+                EXPECT_EQ(row, expected)
+                    << int(instructions) << " " << bytesPerPixel << " " << width;
+            }
+}
 
 } // namespace
