@@ -363,8 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"FastOutput", 96, 1100, "-sample 2x2", Fast(), 4, 1}),
     RowName());
 
-// With the metadata DecodeJpeg applies: a tagged picture's bands, decoded on threads of their own,
-// convert their rows' colours as DecodeJpeg does; a turned one is not split.
+// With the metadata DecodeJpeg applies: a tagged or turned picture's bands, decoded on threads of
+// their own, convert their rows' colours and place them in the upright picture as DecodeJpeg does.
 
 struct BandedCase {
     std::string name;
