@@ -6,10 +6,12 @@
 # screen pixel.
 #
 #   RealWindowTest.sh PROGRAM [--screen WIDTHxHEIGHT] [--locale LOCALE] [--no-desktop]
-#                             [--scale FACTOR]
+#                             [--scale FACTOR] [--turned]
 #
 # --no-desktop leaves out the desktop folder, so that the tree's top node is the home folder and
-# the JPEGs lie there. --scale starts the program with that whole device pixel ratio
+# the JPEGs lie there. --turned puts one photo there alone, stored on its side with an EXIF
+# orientation of 6 as a phone stores a portrait: its thumbnail and the full-size view must show it
+# upright. --scale starts the program with that whole device pixel ratio
 # (QT_SCALE_FACTOR), as on a dense screen: the window and its layout grow by it, the pictures do
 # not. Exits 0 when everything holds, 77 (a skip) when a tool it needs is missing, 1 otherwise.
 # The program and the X server are stopped by their process ids on every way out.
@@ -21,12 +23,14 @@ screen=1024x768
 locale=C.UTF-8
 desktop=Desktop
 scale=1
+turned=
 while (($#)); do
   case $1 in
     --screen) screen=$2; shift 2 ;;
     --locale) locale=$2; shift 2 ;;
     --no-desktop) desktop=; shift ;;
     --scale) scale=$2; shift 2 ;;
+    --turned) turned=1; shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
@@ -78,20 +82,37 @@ folder=$home${desktop:+/$desktop}
 mkdir -p "$folder" "$work/runtime"
 chmod 700 "$work/runtime"
 
+# The JPEG $1 with an Exif segment right after its start whose orientation is $2, written to $3.
+with_orientation() {
+  {
+    head -c 2 "$1"
+    printf '\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01'
+    printf '\x01\x12\x00\x03\x00\x00\x00\x01\x00'"\\x0$2"'\x00\x00\x00\x00\x00\x00'
+    tail -c +3 "$1"
+  } >"$3"
+}
+
 # Sources and the width x height of their thumbnails at the width field's 200 pixels. The name in
 # GBK bytes, not valid UTF-8, must reach its thumbnail's name unchanged, with the suffix in GBK.
 gbk=$'\xd5\xd5\xc6\xac'        # 照片 in GBK
 gbk_suffix=$'\xcb\xf5\xcd\xbc' # 缩图 in GBK
-declare -A expected=(
-  ["trip缩图.jpg"]=200x150
-  ["Portrait缩图.JPG"]=200x266
-  ["small one缩图.jpg"]=200x133
-  ["${gbk}${gbk_suffix}.jpg"]=200x150
-)
-make_jpeg 640 480 "$folder/trip.jpg"
-make_jpeg 300 400 "$folder/Portrait.JPG"
-make_jpeg 150 100 "$folder/small one.jpg"
-make_jpeg 400 300 "$folder/$gbk.jpg"
+if [ -n "$turned" ]; then
+  # Stored 400 x 300, upright 300 x 400.
+  declare -A expected=(["phone缩图.jpg"]=200x266)
+  make_jpeg 400 300 "$work/stored.jpg"
+  with_orientation "$work/stored.jpg" 6 "$folder/phone.jpg"
+else
+  declare -A expected=(
+    ["trip缩图.jpg"]=200x150
+    ["Portrait缩图.JPG"]=200x266
+    ["small one缩图.jpg"]=200x133
+    ["${gbk}${gbk_suffix}.jpg"]=200x150
+  )
+  make_jpeg 640 480 "$folder/trip.jpg"
+  make_jpeg 300 400 "$folder/Portrait.JPG"
+  make_jpeg 150 100 "$folder/small one.jpg"
+  make_jpeg 400 300 "$folder/$gbk.jpg"
+fi
 echo "not a picture" >"$folder/notes.txt"
 mkdir "$folder/album"
 
@@ -169,8 +190,12 @@ sources=()
 for source in "$folder"/*.[jJ][pP][gG]; do
   [[ $source == *缩图* ]] || sources+=("$source")
 done
+# A turned photo shows upright: orientation 6 is a quarter turn clockwise.
+turn=()
+[ -n "$turned" ] && turn=(-rotate 90)
 for i in "${!sources[@]}"; do
-  djpeg -dct float "${sources[i]}" | convert ppm:- -crop 150x100+0+0 +repage -depth 8 "$work/source$i.ppm"
+  djpeg -dct float "${sources[i]}" \
+    | convert ppm:- "${turn[@]}" -crop 150x100+0+0 +repage -depth 8 "$work/source$i.ppm"
 done
 shown=
 for _ in $(seq 20); do
