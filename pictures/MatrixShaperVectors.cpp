@@ -143,9 +143,12 @@ struct MatrixShaperVectors {
     alignas(64) std::uint8_t inputLow[3][256];
     alignas(64) std::uint8_t inputHigh[3][256];
     // For each output channel (R, G, B) the matrix row as two pairs of words, as the dot products
-    // take them: (red, green) and (blue, the rounding 0x2000 times one).
-    std::int32_t redGreen[3];
-    std::int32_t blueRounding[3];
+    // take them: (red, green) and (blue, the rounding 0x2000 times one). An element beyond a
+    // signed word is the sum of two, the second in a second row of pairs (whose rounding is 0)
+    // that only the rows which need it add.
+    std::int32_t redGreen[2][3];
+    std::int32_t blueRounding[2][3];
+    bool twoParts[3];
     BucketTables buckets[3];
 };
 
@@ -170,11 +173,21 @@ MatrixShaperVectorsFor(const std::array<std::array<std::int32_t, 256>, 3>& input
         }
     const auto word = [](std::int32_t value) { return std::uint32_t(std::uint16_t(value)); };
     for (int row = 0; row < 3; ++row) {
-        for (const std::int32_t element : matrix[row])
-            if (element < -32768 || element > 32767)
+        std::int32_t parts[2][3];
+        for (int column = 0; column < 3; ++column) {
+            const std::int32_t element = matrix[row][column];
+            parts[0][column] = std::clamp(element, -32768, 32767);
+            parts[1][column] = element - parts[0][column];
+            if (parts[1][column] < -32768 || parts[1][column] > 32767)
                 return nullptr;
-        vectors->redGreen[row] = std::int32_t(word(matrix[row][1]) << 16 | word(matrix[row][0]));
-        vectors->blueRounding[row] = std::int32_t(word(0x2000) << 16 | word(matrix[row][2]));
+        }
+        for (int part = 0; part < 2; ++part) {
+            vectors->redGreen[part][row] =
+                std::int32_t(word(parts[part][1]) << 16 | word(parts[part][0]));
+            vectors->blueRounding[part][row] =
+                std::int32_t(word(part == 0 ? 0x2000 : 0) << 16 | word(parts[part][2]));
+        }
+        vectors->twoParts[row] = parts[1][0] != 0 || parts[1][1] != 0 || parts[1][2] != 0;
         if (!MakeBuckets(output[std::size_t(row)], vectors->buckets[row]))
             return nullptr;
     }
@@ -246,11 +259,12 @@ CORVANTIS_VECTORS void Levels(const MatrixShaperVectors& vectors, int blocks, Ru
     const __m512i ones = _mm512_set1_epi16(1);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i top = _mm512_set1_epi16(LastLevel - 1);
-    __m512i redGreen[3], blueRounding[3];
-    for (int row = 0; row < 3; ++row) {
-        redGreen[row] = _mm512_set1_epi32(vectors.redGreen[row]);
-        blueRounding[row] = _mm512_set1_epi32(vectors.blueRounding[row]);
-    }
+    __m512i redGreen[2][3], blueRounding[2][3];
+    for (int part = 0; part < 2; ++part)
+        for (int row = 0; row < 3; ++row) {
+            redGreen[part][row] = _mm512_set1_epi32(vectors.redGreen[part][row]);
+            blueRounding[part][row] = _mm512_set1_epi32(vectors.blueRounding[part][row]);
+        }
     for (int index = 0; index < blocks; ++index)
         for (int half = 0; half < 2; ++half) {
             const __m512i red = Load(buffers.inputWords[0][index][half]);
@@ -261,13 +275,17 @@ CORVANTIS_VECTORS void Levels(const MatrixShaperVectors& vectors, int blocks, Ru
                 {_mm512_unpackhi_epi16(red, green), _mm512_unpackhi_epi16(blue, ones)}};
             for (int row = 0; row < 3; ++row) {
                 __m512i sums[2];
-                for (int side = 0; side < 2; ++side)
-                    sums[side] = _mm512_maskz_srai_epi32(
-                        0xFFFF,
-                        _mm512_dpwssd_epi32(
-                            _mm512_dpwssd_epi32(zero, pairs[side][0], redGreen[row]),
-                            pairs[side][1], blueRounding[row]),
-                        14);
+                for (int side = 0; side < 2; ++side) {
+                    // No sum passes 32 bits: MatrixShaperOf refuses tables where one could.
+                    sums[side] = _mm512_dpwssd_epi32(
+                        _mm512_dpwssd_epi32(zero, pairs[side][0], redGreen[0][row]), pairs[side][1],
+                        blueRounding[0][row]);
+                    if (vectors.twoParts[row])
+                        sums[side] = _mm512_dpwssd_epi32(
+                            _mm512_dpwssd_epi32(sums[side], pairs[side][0], redGreen[1][row]),
+                            pairs[side][1], blueRounding[1][row]);
+                    sums[side] = _mm512_maskz_srai_epi32(0xFFFF, sums[side], 14);
+                }
                 // Unsigned saturation clamps negative sums to 0.
                 _mm512_store_si512(buffers.levels[row][index][half],
                                    _mm512_min_epu16(_mm512_packus_epi32(sums[0], sums[1]), top));

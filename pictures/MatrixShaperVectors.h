@@ -22,8 +22,8 @@ using MatrixShaperVectorsPtr =
 // The vector tables for the input tables (R, G, B), the matrix (rows R, G, B) and the output
 // tables (R, G, B, of 16385 levels each), or null when this processor lacks the instructions or
 // when the vectors could not give the tables' very bytes: an input value outside 0 .. 32767, a
-// matrix element outside a signed 16-bit word, or an output table that falls anywhere, differs
-// between its last two levels or needs more than 128 buckets.
+// matrix element beyond the sum of two signed 16-bit words, or an output table that falls anywhere,
+// differs between its last two levels or needs more than 128 buckets.
 MatrixShaperVectorsPtr
 MatrixShaperVectorsFor(const std::array<std::array<std::int32_t, 256>, 3>& input,
                        const std::int32_t (&matrix)[3][3],
