@@ -35,8 +35,9 @@ void MirrorRowInPlace(std::uint8_t* row, int width, int bytesPerPixel,
 // picture of storedWidth x storedHeight pixels of bytesPerPixel (1, 3 or 4) bytes to their places
 // in the upright picture, whose row starts are `uprightRows` (OrientationSwapsSides: storedWidth
 // rows of storedHeight pixels, else storedHeight rows of storedWidth pixels). The bands of one
-// picture write disjoint pixels, so threads may place different bands of it at once. The caller
-// keeps every row within its picture; an orientation outside 1 to 8 counts as 1.
+// picture write disjoint pixels, so threads may place different bands of it at once; the quarter
+// turns write past the caches (non-temporal stores), ordered before the function returns. The
+// caller keeps every row within its picture; an orientation outside 1 to 8 counts as 1.
 void OrientBand(const std::uint8_t* const* bandRows, int firstRow, int bandHeight, int storedWidth,
                 int storedHeight, int bytesPerPixel, std::uint8_t* const* uprightRows,
                 int orientation, TurnInstructions instructions = TurnInstructions::Avx512);
