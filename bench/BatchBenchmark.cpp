@@ -866,7 +866,6 @@ void MeasureMetadataCosts() {
     DecodeJpeg(untagged, {}, pixels);
     const std::size_t count = std::size_t(pixels.Width()) * std::size_t(pixels.Height());
     std::vector<double> ownNs, littleCmsNs;
-    const auto median = [](std::vector<double> values) { return Median(std::move(values)); };
     cmsHPROFILE source = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_BGR_8, srgb, TYPE_BGR_8,
@@ -884,8 +883,8 @@ void MeasureMetadataCosts() {
     cmsCloseProfile(source);
     std::printf("  Adobe RGB to sRGB alone, median of 3 passes over the decoded picture (%s): "
                 "%.2f ns a pixel by the program's loop, %.2f ns by LittleCMS's cmsDoTransform\n",
-                profile.ConvertsByMatrixShaper() ? "matrix/shaper loop" : "no loop", median(ownNs),
-                median(littleCmsNs));
+                profile.ConvertsByMatrixShaper() ? "matrix/shaper loop" : "no loop", Median(ownNs),
+                Median(littleCmsNs));
 }
 
 } // namespace

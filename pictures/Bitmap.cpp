@@ -263,6 +263,20 @@ const std::uint8_t* TBitmap::ScanLine(int row) const {
     return raster_->pixels.data() + std::size_t(row) * RowBytes();
 }
 
+std::vector<std::uint8_t*> TBitmap::RowStarts() {
+    std::vector<std::uint8_t*> starts(static_cast<std::size_t>(Height()));
+    for (int row = 0; row < Height(); ++row)
+        starts[std::size_t(row)] = ScanLine(row);
+    return starts;
+}
+
+std::vector<const std::uint8_t*> TBitmap::RowStarts() const {
+    std::vector<const std::uint8_t*> starts(static_cast<std::size_t>(Height()));
+    for (int row = 0; row < Height(); ++row)
+        starts[std::size_t(row)] = ScanLine(row);
+    return starts;
+}
+
 const std::vector<TPaletteEntry>& TBitmap::Palette() const {
     return raster_->palette;
 }

@@ -62,6 +62,9 @@ public:
     // (Texts::ScanLineOutOfRange).
     std::uint8_t* ScanLine(int row);
     const std::uint8_t* ScanLine(int row) const;
+    // Every row's ScanLine, top row first, for code that takes rows by pointer.
+    std::vector<std::uint8_t*> RowStarts();
+    std::vector<const std::uint8_t*> RowStarts() const;
 
     // Tells pixels apart without looking at them: two bitmaps give the same number only while they
     // share one storage that nothing has written since (mutable row access counts as writing);

@@ -218,6 +218,19 @@ void ColourProfile::ConvertPalette(std::vector<TPaletteEntry>& palette) const {
                    cmsUInt32Number(palette.size()));
 }
 
+void ColourProfile::ConvertRows(std::uint8_t* firstRow, std::size_t rowStride, int width,
+                                int rowCount, TPixelFormat format) const {
+    if (!Converts() || rowCount <= 0)
+        return;
+    const auto pixels = std::size_t(width);
+    if (rowStride == pixels * std::size_t(TBitmap::BytesPerPixel(format))) {
+        ConvertPixels(firstRow, pixels * std::size_t(rowCount), format);
+        return;
+    }
+    for (int row = 0; row < rowCount; ++row)
+        ConvertPixels(firstRow + rowStride * std::size_t(row), pixels, format);
+}
+
 void ColourProfile::ConvertRows(TBitmap& bitmap, int firstRow, int rowCount) const {
     if (!Converts() || bitmap.PixelFormat() == TPixelFormat::pf8bit)
         return;

@@ -41,6 +41,11 @@ public:
     void ConvertPixels(std::uint8_t* pixels, std::size_t pixelCount, TPixelFormat format) const;
     // Converts the colours of palette entries (red, green, blue) in place, for 8-bit pictures.
     void ConvertPalette(std::vector<TPaletteEntry>& palette) const;
+    // Converts `rowCount` rows of `width` pixels in the layout of `format`, `rowStride` bytes apart
+    // from `firstRow`, in place, as ConvertPixels: rows that follow each other without a gap in
+    // one run.
+    void ConvertRows(std::uint8_t* firstRow, std::size_t rowStride, int width, int rowCount,
+                     TPixelFormat format) const;
     // Converts rows firstRow .. firstRow + rowCount - 1 of a 24-bit or device bitmap in place, for
     // a picture converted band by band. Throws EInvalidGraphic, as ScanLine, for a row outside the
     // bitmap. Does nothing to an 8-bit bitmap (see ConvertBitmap).

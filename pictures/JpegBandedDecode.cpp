@@ -1,6 +1,5 @@
 #include "pictures/JpegBandedDecode.h"
 
-#include "pictures/ExifOrientation.h"
 #include "pictures/JpegDecompressor.h"
 #include "pictures/Orientation.h"
 
@@ -59,9 +58,7 @@ JpegBandedDecode::JpegBandedDecode(std::span<const std::uint8_t> bytes,
     pixels_.SetPixelFormat(output.format);
     pixels_.SetSizeForOverwrite(swaps ? output.height : output.width,
                                 swaps ? output.width : output.height);
-    uprightRows_.resize(std::size_t(pixels_.Height()));
-    for (int row = 0; row < pixels_.Height(); ++row)
-        uprightRows_[std::size_t(row)] = pixels_.ScanLine(row);
+    uprightRows_ = pixels_.RowStarts();
 }
 
 JpegBandedDecode::~JpegBandedDecode() = default;
@@ -85,16 +82,7 @@ void JpegBandedDecode::DecodeBand(int band) noexcept {
         });
         if (info->output_scanline != start)
             return;
-        if (orientation_ == OrientationUpright && start < end) {
-            std::vector<std::uint8_t> cmykRow = JpegDecompressor::CmykRowFor(output);
-            const std::size_t rowBytes = pixels_.RowBytes();
-            std::uint8_t* const firstRow = uprightRows_[start];
-            decompressor.ReadRows(output, firstRow, rowBytes, end, cmykRow);
-            // While they are in this worker's cache.
-            JpegDecompressor::ConvertColours(profile_, output, firstRow, rowBytes, end - start);
-        } else if (orientation_ != OrientationUpright) {
-            decompressor.ReadTurnedRows(output, profile_, uprightRows_.data(), end);
-        }
+        decompressor.ReadRowsUpright(output, profile_, uprightRows_.data(), end);
         // The last band reads the stream to its end, where a whole decode meets its last errors.
         if (end == JDIMENSION(output.height))
             decompressor.Run([&] { jpeg_finish_decompress(info); });

@@ -32,7 +32,7 @@ void ReadUpright(JpegDecompressor& decompressor, const JpegDecompressor::Output&
         const JDIMENSION end = std::min(info->output_height, start + BandRows);
         std::uint8_t* const bandRow = firstRow + rowBytes * start;
         decompressor.ReadRows(output, bandRow, rowBytes, end, cmykRow);
-        JpegDecompressor::ConvertColours(profile, output, bandRow, rowBytes, end - start);
+        profile.ConvertRows(bandRow, rowBytes, output.width, int(end - start), output.format);
         if (steps.rowsDecoded)
             steps.rowsDecoded(decoded, static_cast<int>(end));
     }
@@ -42,11 +42,8 @@ void ReadUpright(JpegDecompressor& decompressor, const JpegDecompressor::Output&
 // instead of turning the whole picture in a second pass over memory.
 void ReadAndOrient(JpegDecompressor& decompressor, const JpegDecompressor::Output& output,
                    const ColourProfile& profile, TBitmap& decoded, const JpegDecodeSteps& steps) {
-    std::vector<std::uint8_t*> uprightRows(std::size_t(decoded.Height()));
-    for (int row = 0; row < decoded.Height(); ++row)
-        uprightRows[std::size_t(row)] = decoded.ScanLine(row);
-    decompressor.ReadTurnedRows(output, profile, uprightRows.data(),
-                                decompressor.Info()->output_height);
+    decompressor.ReadRowsUpright(output, profile, decoded.RowStarts().data(),
+                                 decompressor.Info()->output_height);
     if (steps.rowsDecoded)
         steps.rowsDecoded(decoded, decoded.Height());
 }

@@ -156,8 +156,8 @@ void JpegDecompressor::ReadRows(const Output& output, std::uint8_t* nextRow, std
     });
 }
 
-void JpegDecompressor::ReadTurnedRows(const Output& output, const ColourProfile& profile,
-                                      std::uint8_t* const* uprightRows, JDIMENSION end) {
+void JpegDecompressor::ReadRowsUpright(const Output& output, const ColourProfile& profile,
+                                       std::uint8_t* const* uprightRows, JDIMENSION end) {
     j_decompress_ptr info = Info();
     const int pixelBytes = TBitmap::BytesPerPixel(output.format);
     const std::size_t rowBytes = std::size_t(output.width) * std::size_t(pixelBytes);
@@ -171,7 +171,7 @@ void JpegDecompressor::ReadTurnedRows(const Output& output, const ColourProfile&
                 uprightRows[OrientationFlipsRows(output.orientation) ? output.height - 1 - int(row)
                                                                      : int(row)];
             ReadRows(output, upright, rowBytes, row + 1, cmykRow);
-            ConvertColours(profile, output, upright, rowBytes, 1);
+            profile.ConvertRows(upright, rowBytes, output.width, 1, output.format);
             if (OrientationMirrorsRows(output.orientation))
                 MirrorRowInPlace(upright, output.width, pixelBytes);
         }
@@ -192,24 +192,11 @@ void JpegDecompressor::ReadTurnedRows(const Output& output, const ColourProfile&
         const JDIMENSION start = info->output_scanline;
         const JDIMENSION bandEnd = std::min(end, start + BandRows);
         ReadRows(output, band.data(), rowStride, bandEnd, cmykRow);
-        ConvertColours(profile, output, band.data(), rowStride, bandEnd - start);
+        profile.ConvertRows(band.data(), rowStride, output.width, int(bandEnd - start),
+                            output.format);
         OrientBand(storedRows.data(), int(start), int(bandEnd - start), output.width, output.height,
                    pixelBytes, uprightRows, output.orientation);
     }
-}
-
-void JpegDecompressor::ConvertColours(const ColourProfile& profile, const Output& output,
-                                      std::uint8_t* firstRow, std::size_t rowStride,
-                                      JDIMENSION rowCount) {
-    if (!profile.Converts())
-        return;
-    const auto width = std::size_t(output.width);
-    if (rowStride == width * std::size_t(TBitmap::BytesPerPixel(output.format))) {
-        profile.ConvertPixels(firstRow, width * rowCount, output.format);
-        return;
-    }
-    for (JDIMENSION row = 0; row < rowCount; ++row)
-        profile.ConvertPixels(firstRow + rowStride * row, width, output.format);
 }
 
 std::vector<TPaletteEntry> JpegDecompressor::Palette() {

@@ -62,16 +62,11 @@ public:
     // at a time into a buffer of its own and placed from there by OrientBand for 5 to 8.
     // Different decompressors of one picture may place disjoint rows at once. Throws as
     // DecodeJpeg.
-    void ReadTurnedRows(const Output& output, const ColourProfile& profile,
-                        std::uint8_t* const* uprightRows, JDIMENSION end);
+    void ReadRowsUpright(const Output& output, const ColourProfile& profile,
+                         std::uint8_t* const* uprightRows, JDIMENSION end);
 
     // Once started with a quantised output: the palette libjpeg chose, grey for grey output.
     std::vector<TPaletteEntry> Palette();
-
-    // Converts the colours of `rowCount` rows of `output`, `rowStride` bytes apart from
-    // `firstRow`, through `profile`: rows that follow each other without a gap in one run.
-    static void ConvertColours(const ColourProfile& profile, const Output& output,
-                               std::uint8_t* firstRow, std::size_t rowStride, JDIMENSION rowCount);
 
     // The working row ReadRows needs for `output`: a row of CMYK pixels, or nothing.
     static std::vector<std::uint8_t> CmykRowFor(const Output& output);

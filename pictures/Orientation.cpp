@@ -53,54 +53,19 @@ template <int N> void MirrorRow(std::uint8_t* row, int width) {
         SwapPixels<N>(row + left * N, row + right * N);
 }
 
-// Row `top` takes row `bottom` mirrored and the other way round: half a turn of two rows at once.
-template <int N> void SwapRowsMirrored(std::uint8_t* top, std::uint8_t* bottom, int width) {
-    for (int x = 0; x < width; ++x)
-        SwapPixels<N>(top + x * N, bottom + (width - 1 - x) * N);
-}
-
 template <int N> void CopyRowMirrored(std::uint8_t* to, const std::uint8_t* from, int width) {
     for (int x = 0; x < width; ++x)
         CopyPixel<N>(to + x * N, from + (width - 1 - x) * N);
-}
-
-// Orientations 2 to 4 within the bitmap's own storage.
-void MirrorInPlace(TBitmap& bitmap, int orientation) {
-    const int width = bitmap.Width();
-    const int height = bitmap.Height();
-    const std::size_t rowBytes = bitmap.RowBytes();
-    ForPixelBytes(TBitmap::BytesPerPixel(bitmap.PixelFormat()), [&](auto pixelBytes) {
-        constexpr int N = decltype(pixelBytes)::value;
-        for (int top = 0, bottom = height - 1; top <= bottom; ++top, --bottom) {
-            std::uint8_t* topRow = bitmap.ScanLine(top);
-            std::uint8_t* bottomRow = bitmap.ScanLine(bottom);
-            if (orientation == OrientationMirrorHorizontal) {
-                MirrorRow<N>(topRow, width);
-                if (top != bottom)
-                    MirrorRow<N>(bottomRow, width);
-            } else if (orientation == OrientationMirrorVertical) {
-                std::swap_ranges(topRow, topRow + rowBytes, bottomRow);
-            } else if (top == bottom) {
-                MirrorRow<N>(topRow, width);
-            } else {
-                SwapRowsMirrored<N>(topRow, bottomRow, width);
-            }
-        }
-    });
 }
 
 // The stored rows of a band as upright rows (orientations 1 to 4).
 template <int N>
 void PlaceRows(const std::uint8_t* const* bandRows, int firstRow, int bandHeight, int width,
                int height, std::uint8_t* const* uprightRows, int orientation) {
-    const bool mirrored =
-        orientation == OrientationMirrorHorizontal || orientation == OrientationRotate180;
-    const bool flipped =
-        orientation == OrientationRotate180 || orientation == OrientationMirrorVertical;
     for (int index = 0; index < bandHeight; ++index) {
         const int row = firstRow + index;
-        std::uint8_t* to = uprightRows[flipped ? height - 1 - row : row];
-        if (mirrored)
+        std::uint8_t* to = uprightRows[OrientationFlipsRows(orientation) ? height - 1 - row : row];
+        if (OrientationMirrorsRows(orientation))
             CopyRowMirrored<N>(to, bandRows[index], width);
         else
             std::memcpy(to, bandRows[index], std::size_t(width) * N);
@@ -447,8 +412,16 @@ void OrientBand(const std::uint8_t* const* bandRows, int firstRow, int bandHeigh
 void ApplyOrientation(TBitmap& bitmap, int orientation) {
     if (orientation < OrientationMirrorHorizontal || orientation > OrientationRotate270Clockwise)
         return;
+    const int pixelBytes = TBitmap::BytesPerPixel(bitmap.PixelFormat());
     if (!OrientationSwapsSides(orientation)) {
-        MirrorInPlace(bitmap, orientation);
+        // Within the bitmap's own storage.
+        std::vector<std::uint8_t*> rows = bitmap.RowStarts();
+        if (OrientationFlipsRows(orientation))
+            for (std::size_t top = 0, bottom = rows.size(); top + 1 < bottom; ++top, --bottom)
+                std::swap_ranges(rows[top], rows[top] + bitmap.RowBytes(), rows[bottom - 1]);
+        if (OrientationMirrorsRows(orientation))
+            for (std::uint8_t* row : rows)
+                MirrorRowInPlace(row, bitmap.Width(), pixelBytes);
         return;
     }
     TBitmap upright;
@@ -456,13 +429,7 @@ void ApplyOrientation(TBitmap& bitmap, int orientation) {
     upright.SetPalette(bitmap.Palette());
     upright.SetSizeForOverwrite(bitmap.Height(), bitmap.Width());
     const TBitmap& stored = bitmap;
-    std::vector<const std::uint8_t*> storedRows(std::size_t(stored.Height()));
-    for (int row = 0; row < stored.Height(); ++row)
-        storedRows[std::size_t(row)] = stored.ScanLine(row);
-    std::vector<std::uint8_t*> uprightRows(std::size_t(upright.Height()));
-    for (int row = 0; row < upright.Height(); ++row)
-        uprightRows[std::size_t(row)] = upright.ScanLine(row);
-    OrientBand(storedRows.data(), 0, stored.Height(), stored.Width(), stored.Height(),
-               TBitmap::BytesPerPixel(stored.PixelFormat()), uprightRows.data(), orientation);
+    OrientBand(stored.RowStarts().data(), 0, stored.Height(), stored.Width(), stored.Height(),
+               pixelBytes, upright.RowStarts().data(), orientation);
     bitmap.Assign(&upright);
 }

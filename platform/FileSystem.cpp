@@ -1,11 +1,11 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Exceptions.h"
 #include "platform/FileNames.h"
 #include "platform/Texts.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <gio/gio.h>
 #include <memory>
@@ -135,12 +135,13 @@ NameEncoding RememberedEncodingOfBothWaysIn(const std::string& folder,
 
 } // namespace
 
-NameEncoding EncodingInFolder(const std::string& path) {
+NameEncoding EncodingInFolder(const std::string& path,
+                              std::map<std::string, NameEncoding>* folders) {
     const std::string name = ExtractFileName(path);
     if (!ReadsBothWays(name))
         return EncodingOf(name);
     const std::string folder = ExtractFilePath(path);
-    return EncodingOf(name, EncodingOfBothWaysIn(folder.empty() ? "." : folder));
+    return EncodingOf(name, RememberedEncodingOfBothWaysIn(folder.empty() ? "." : folder, folders));
 }
 
 std::string ReadablePath(const std::string& path, std::map<std::string, NameEncoding>* folders) {
@@ -179,19 +180,19 @@ bool DeleteFile(const std::string& path, std::string* reason) {
     }
     if (unlink(path.c_str()) == 0)
         return true;
-    Tell(reason, std::strerror(errno));
+    Tell(reason, SystemErrorText(errno));
     return false;
 }
 
 TrashOutcome MoveToTrash(const std::string& path, std::string* reason) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) {
-        Tell(reason, std::strerror(errno));
+        Tell(reason, SystemErrorText(errno));
         return TrashOutcome::Kept;
     }
     // unlink would refuse a directory, and the command never took one away; GIO would trash it.
     if (S_ISDIR(status.st_mode)) {
-        Tell(reason, std::strerror(EISDIR));
+        Tell(reason, SystemErrorText(EISDIR));
         return TrashOutcome::Kept;
     }
     if (IsReadOnlyFile(status)) {

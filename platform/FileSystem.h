@@ -36,12 +36,15 @@ bool HasVisibleSubfolder(const std::string& folder);
 NameEncoding EncodingOfBothWaysIn(const std::string& folder);
 
 // The encoding the file name of `path` is read in among the names of its folder: EncodingOf with
-// EncodingOfBothWaysIn of the folder. Reads the folder only for a name that reads both ways.
-NameEncoding EncodingInFolder(const std::string& path);
+// EncodingOfBothWaysIn of the folder. Reads the folder only for a name that reads both ways;
+// `folders`, when given, keeps what was read of each folder for the next calls (a command over one
+// folder's files reads it once).
+NameEncoding EncodingInFolder(const std::string& path,
+                              std::map<std::string, NameEncoding>* folders = nullptr);
 
 // `path` as UTF-8 to be shown, each part read as EncodingInFolder reads it in the folder before
-// it, so that a path reads as the folder tree shows its folders. `folders`, when given, keeps what
-// was read of each folder for the next calls (a list of one folder's files reads it once).
+// it, so that a path reads as the folder tree shows its folders; `folders` as EncodingInFolder's
+// (a list of one folder's files reads it once).
 std::string ReadablePath(const std::string& path,
                          std::map<std::string, NameEncoding>* folders = nullptr);
 

@@ -125,29 +125,23 @@ NameEncoding EncodingOfBothWays(const std::vector<std::string>& names) {
 }
 
 std::string ReadableName(std::string_view name, NameEncoding bothAs) {
-    if (EncodingOf(name, bothAs) == NameEncoding::Gb18030)
-        return Gb18030ToUtf8(name).value_or(std::string(name));
+    // Each reading decoded once: EncodingOf's, whose decoding is the name's.
+    if (std::optional<std::string> read = Gb18030Reading(name))
+        return *read;
+    if (bothAs == NameEncoding::Gb18030 && !IsAscii(name) && IsValidUtf8(name))
+        if (std::optional<std::string> read = Gb18030ToUtf8(name))
+            return *read;
     return std::string(name);
 }
 
-std::string ReadableUtf8(std::string_view path) {
-    // A byte scan at "/" is sound: it is never part of a UTF-8 or GB18030 character.
-    std::string readable;
-    for (std::size_t start = 0;;) {
-        const std::size_t slash = path.find('/', start);
-        const std::string_view name = path.substr(start, slash - start);
-        readable += Gb18030Reading(name).value_or(std::string(name));
-        if (slash == std::string_view::npos)
-            return readable;
-        readable += '/';
-        start = slash + 1;
-    }
-}
+namespace {
 
-std::string ReadableMessage(std::string_view text) {
+// `text` with each run between two of the `separators` read as its own name (Gb18030Reading).
+// A byte scan at "/" and "\"" is sound: neither is ever part of a UTF-8 or GB18030 character.
+std::string ReadRuns(std::string_view text, const char* separators) {
     std::string readable;
     for (std::size_t start = 0;;) {
-        const std::size_t end = text.find_first_of("/\"", start);
+        const std::size_t end = text.find_first_of(separators, start);
         const std::string_view run = text.substr(start, end - start);
         readable += Gb18030Reading(run).value_or(std::string(run));
         if (end == std::string_view::npos)
@@ -155,4 +149,14 @@ std::string ReadableMessage(std::string_view text) {
         readable += text[end];
         start = end + 1;
     }
+}
+
+} // namespace
+
+std::string ReadableUtf8(std::string_view path) {
+    return ReadRuns(path, "/");
+}
+
+std::string ReadableMessage(std::string_view text) {
+    return ReadRuns(text, "/\"");
 }
