@@ -800,9 +800,10 @@ std::vector<std::uint8_t> AdobeRgbIccPayload() {
     return payload;
 }
 
-// DecodeJpeg of one 5120 x 2880 photo untagged, tagged Adobe RGB, and with orientation 6 (a
-// quarter turn), the runs of the three taken in turn so that the machine's noise falls on all
-// alike; prints each median, the ratios to the untagged decode and their spread over the runs.
+// One 5120 x 2880 photo untagged, tagged Adobe RGB, and with orientation 6 (a quarter turn),
+// decoded whole and split in two bands, the runs of the three taken in turn a few seconds apart
+// so that the machine's noise falls on all alike; prints each median, the ratios to the untagged
+// decode of the same run and their spread over the runs.
 // Also what converting the decoded pixels costs a pixel, by this program's loop and by LittleCMS's
 // own transform.
 void MeasureMetadataCosts() {
@@ -811,7 +812,7 @@ void MeasureMetadataCosts() {
     const std::vector<std::vector<std::uint8_t>> streams = {
         untagged, WithSegment(untagged, 0xE2, AdobeRgbIccPayload()),
         WithSegment(untagged, 0xE1, ExifOrientationPayload(6))};
-    constexpr int Runs = 15;
+    constexpr int Runs = 9;
     const char* names[] = {"untagged", "Adobe RGB", "orientation 6"};
     // Each kind decoded whole on this thread, and split in two bands on two threads as a click on
     // a picture nobody prepared is.
@@ -837,12 +838,16 @@ void MeasureMetadataCosts() {
         std::vector<std::vector<double>> ms(streams.size());
         for (int run = 0; run < Runs; ++run)
             for (std::size_t kind = 0; kind < streams.size(); ++kind) {
+                // As a user works: a few seconds before each decode, in which the system may take
+                // back what the program freed.
+                std::this_thread::sleep_for(std::chrono::duration<double>(PauseSeconds));
                 const Clock::time_point start = Clock::now();
                 decode(streams[kind]);
                 ms[kind].push_back(MillisecondsSince(start));
             }
-        std::printf("a 5120 x 2880 photo, %s, %d runs of each kind in turn: median ms (fastest)",
-                    road, Runs);
+        std::printf("a 5120 x 2880 photo, %s, %d runs of each kind in turn, %.0f s apart: median "
+                    "ms (fastest)",
+                    road, Runs, PauseSeconds);
         for (std::size_t kind = 0; kind < streams.size(); ++kind)
             std::printf("%s %s %.1f (%.1f)", kind == 0 ? "" : ",", names[kind], Median(ms[kind]),
                         *std::min_element(ms[kind].begin(), ms[kind].end()));
