@@ -150,6 +150,11 @@ struct MatrixShaperVectors {
     std::int32_t blueRounding[2][3];
     bool twoParts[3];
     BucketTables buckets[3];
+    // An output channel whose matrix row is 1.0 on the diagonal and 0 elsewhere, as Adobe RGB's
+    // green is, is its input channel through two curves, one byte table: its sum is the input value
+    // itself.
+    bool direct[3];
+    alignas(64) std::uint8_t directOutput[3][256];
 };
 
 void MatrixShaperVectorsDeleter::operator()(const MatrixShaperVectors* vectors) const {
@@ -188,6 +193,13 @@ MatrixShaperVectorsFor(const std::array<std::array<std::int32_t, 256>, 3>& input
                 std::int32_t(word(part == 0 ? 0x2000 : 0) << 16 | word(parts[part][2]));
         }
         vectors->twoParts[row] = parts[1][0] != 0 || parts[1][1] != 0 || parts[1][2] != 0;
+        vectors->direct[row] = true;
+        for (int column = 0; column < 3; ++column)
+            vectors->direct[row] &= matrix[row][column] == (column == row ? 0x4000 : 0);
+        for (std::size_t level = 0; level < 256; ++level)
+            vectors->directOutput[row][level] =
+                output[std::size_t(row)]
+                      [std::size_t(std::min(input[std::size_t(row)][level], 0x4000))];
         if (!MakeBuckets(output[std::size_t(row)], vectors->buckets[row]))
             return nullptr;
     }
@@ -229,6 +241,9 @@ CORVANTIS_VECTORS void InputWords(const MatrixShaperVectors& vectors, const std:
                       low3 = Load(low + 192);
         const __m512i high0 = Load(high), high1 = Load(high + 64), high2 = Load(high + 128),
                       high3 = Load(high + 192);
+        const std::uint8_t* direct = vectors.directOutput[channel];
+        const __m512i direct0 = Load(direct), direct1 = Load(direct + 64),
+                      direct2 = Load(direct + 128), direct3 = Load(direct + 192);
         const std::uint8_t* block = pixels;
         for (int index = 0; index < blocks; ++index, block += 192) {
             const __m512i part0 = _mm512_loadu_si512(block);
@@ -245,6 +260,11 @@ CORVANTIS_VECTORS void InputWords(const MatrixShaperVectors& vectors, const std:
             const __m512i highBytes =
                 _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(high0, levels, high1),
                                        _mm512_permutex2var_epi8(high2, levels, high3));
+            if (vectors.direct[channel])
+                _mm512_store_si512(buffers.planes[channel][index],
+                                   _mm512_mask_blend_epi8(
+                                       upper, _mm512_permutex2var_epi8(direct0, levels, direct1),
+                                       _mm512_permutex2var_epi8(direct2, levels, direct3)));
             _mm512_store_si512(buffers.inputWords[channel][index][0],
                                _mm512_unpacklo_epi8(lowBytes, highBytes));
             _mm512_store_si512(buffers.inputWords[channel][index][1],
@@ -274,6 +294,8 @@ CORVANTIS_VECTORS void Levels(const MatrixShaperVectors& vectors, int blocks, Ru
                 {_mm512_unpacklo_epi16(red, green), _mm512_unpacklo_epi16(blue, ones)},
                 {_mm512_unpackhi_epi16(red, green), _mm512_unpackhi_epi16(blue, ones)}};
             for (int row = 0; row < 3; ++row) {
+                if (vectors.direct[row])
+                    continue;
                 __m512i sums[2];
                 for (int side = 0; side < 2; ++side) {
                     // No sum passes 32 bits: MatrixShaperOf refuses tables where one could.
@@ -299,6 +321,8 @@ CORVANTIS_VECTORS void OutputPlanes(const MatrixShaperVectors& vectors, int bloc
     const __m512i lowBytes = Load(Indices().lowBytes);
     const __m512i one = _mm512_set1_epi8(1);
     for (int channel = 0; channel < 3; ++channel) {
+        if (vectors.direct[channel])
+            continue;
         const BucketTables& buckets = vectors.buckets[channel];
         const __m512i offset0 = Load(buckets.offset), offset1 = Load(buckets.offset + 32);
         const __m512i shift0 = Load(buckets.shift), shift1 = Load(buckets.shift + 32);

@@ -3,7 +3,9 @@
 // lookup is a byte permute from registers instead of a load a pixel: the input curves as two
 // byte tables (low and high byte of each 1.14 value), and sRGB's inverse curve of 16384 levels
 // as at most 128 buckets of levels, each with the curve's value at its start and the levels
-// within it where the value steps up (at most three).
+// within it where the value steps up (at most three). An output channel whose matrix row only
+// passes its own input on, as Adobe RGB's green does on its way to sRGB, is one byte table of its
+// input level.
 #pragma once
 
 #include <array>
