@@ -860,6 +860,12 @@ void MeasureMetadataCosts() {
             std::printf("%s %s %.3f x (%.3f to %.3f)", kind == 1 ? "" : ",", names[kind],
                         Median(ratios), ratios.front(), ratios.back());
         }
+        // The fastest decodes of each kind move least with the host's other work.
+        std::printf("\n  fastest against the fastest untagged decode:");
+        const double fastestUntagged = *std::min_element(ms[0].begin(), ms[0].end());
+        for (std::size_t kind = 1; kind < streams.size(); ++kind)
+            std::printf("%s %s %.3f x", kind == 1 ? "" : ",", names[kind],
+                        *std::min_element(ms[kind].begin(), ms[kind].end()) / fastestUntagged);
         std::printf("\n");
     }
 
