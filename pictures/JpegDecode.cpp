@@ -63,6 +63,12 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes) {
     return header;
 }
 
+std::uint64_t JpegTurnBandBytes(int storedWidth, int pixelBytes) {
+    const std::size_t rowBytes = std::size_t(std::max(storedWidth, 0)) * std::size_t(pixelBytes);
+    return std::uint64_t(JpegDecompressor::TurnBandRowStride(rowBytes)) *
+           JpegDecompressor::TurnBandRows;
+}
+
 std::uint64_t JpegCoefficientBytes(std::span<const std::uint8_t> bytes) {
     JpegDecompressor decompressor;
     if (!ReadHeaderOf(decompressor, bytes))

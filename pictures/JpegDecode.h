@@ -28,6 +28,11 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> bytes);
 // which is decoded without them. Throws as ReadJpegHeader.
 std::uint64_t JpegCoefficientBytes(std::span<const std::uint8_t> bytes);
 
+// What DecodeJpeg, and each band of a JpegBandedDecode, takes beside the pixels to turn a picture
+// on its side (EXIF orientations 5 to 8): a band of its stored rows, `storedWidth` pixels of
+// `pixelBytes` bytes each.
+std::uint64_t JpegTurnBandBytes(int storedWidth, int pixelBytes);
+
 struct JpegDecodeOptions {
     bool grayscale = false;     // grey output, whatever the file holds
     bool eightBit = false;      // 236 colours with a palette, even for colour output

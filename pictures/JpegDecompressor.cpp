@@ -177,20 +177,14 @@ void JpegDecompressor::ReadRowsUpright(const Output& output, const ColourProfile
         }
         return;
     }
-    // Rows an odd number of cache lines apart, so that a column read down the band spreads over
-    // the first-level cache's sets instead of crowding a few of them, as rows of 1024 or 5120
-    // pixels would.
-    constexpr std::size_t Line = 64;
-    const std::size_t rowStride = ((rowBytes + Line - 1) / Line | 1) * Line;
-    // Tall enough that each upright row takes whole cache lines of a band at once.
-    constexpr JDIMENSION BandRows = 64;
-    std::vector<std::uint8_t> band(rowStride * BandRows);
-    std::vector<const std::uint8_t*> storedRows(BandRows);
-    for (JDIMENSION row = 0; row < BandRows; ++row)
+    const std::size_t rowStride = TurnBandRowStride(rowBytes);
+    std::vector<std::uint8_t> band(rowStride * TurnBandRows);
+    std::vector<const std::uint8_t*> storedRows(TurnBandRows);
+    for (JDIMENSION row = 0; row < TurnBandRows; ++row)
         storedRows[row] = band.data() + rowStride * row;
     while (info->output_scanline < end) {
         const JDIMENSION start = info->output_scanline;
-        const JDIMENSION bandEnd = std::min(end, start + BandRows);
+        const JDIMENSION bandEnd = std::min(end, start + TurnBandRows);
         ReadRows(output, band.data(), rowStride, bandEnd, cmykRow);
         profile.ConvertRows(band.data(), rowStride, output.width, int(bandEnd - start),
                             output.format);
@@ -211,6 +205,14 @@ std::vector<TPaletteEntry> JpegDecompressor::Palette() {
                                  static_cast<std::uint8_t>(info.colormap[2][index])};
     }
     return palette;
+}
+
+std::size_t JpegDecompressor::TurnBandRowStride(std::size_t rowBytes) {
+    // Rows an odd number of cache lines apart, so that a column read down the band spreads over
+    // the first-level cache's sets instead of crowding a few of them, as rows of 1024 or 5120
+    // pixels would.
+    constexpr std::size_t Line = 64;
+    return ((rowBytes + Line - 1) / Line | 1) * Line;
 }
 
 std::vector<std::uint8_t> JpegDecompressor::CmykRowFor(const Output& output) {

@@ -71,6 +71,12 @@ public:
     // The working row ReadRows needs for `output`: a row of CMYK pixels, or nothing.
     static std::vector<std::uint8_t> CmykRowFor(const Output& output);
 
+    // The rows of the band ReadRowsUpright turns a picture on its side through, as many as make
+    // each upright row's share of a band whole cache lines, and the bytes from one row of the
+    // band to the next for rows of `rowBytes`.
+    static constexpr JDIMENSION TurnBandRows = 64;
+    static std::size_t TurnBandRowStride(std::size_t rowBytes);
+
 private:
     jpeg_progress_mgr progress_{};
     CoefficientArrays coefficients_;

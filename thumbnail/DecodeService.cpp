@@ -2,6 +2,7 @@
 
 #include "pictures/FileContents.h"
 #include "pictures/JpegBandedDecode.h"
+#include "pictures/JpegDecode.h"
 #include "pictures/JpegFrame.h"
 #include "platform/Exceptions.h"
 #include "platform/Processors.h"
@@ -28,26 +29,35 @@ constexpr int AheadPicturesPerWorker = 2;
 // The outcome that leaves a picture's decode to the main thread.
 struct LeftToMainThread {};
 
+// The bytes of the thumbnail `thumbnailWidth` wide of a picture `width` x `height`, 0 for a size
+// the rendering refuses, where no thumbnail is drawn.
+std::uint64_t ThumbnailBytesOf(int width, int height, int thumbnailWidth) {
+    if (thumbnailWidth <= 0)
+        return 0;
+    try {
+        const ThumbnailDimensions size = ThumbnailSizeFor(width, height, thumbnailWidth);
+        return std::min(
+            KeptThumbnailBytes,
+            TBitmap::PixelBytesFor(size.width, std::max(size.height, 0), TPixelFormat::pfDevice));
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
 // What decoding a file of this frame takes, in bytes: its compressed bytes, its pixels at the
 // size and format the decoder gives them, libjpeg's coefficients of a progressive file and the
-// thumbnail `thumbnailWidth` wide drawn while it decodes.
+// thumbnail `thumbnailWidth` wide drawn while it decodes. The frame does not say whether the
+// file's EXIF orientation turns the picture on its side, so the thumbnail is counted at the
+// larger of its two sizes and the band a turn takes is counted for every file.
 std::uint64_t NeedOf(const JpegFrame& frame, int thumbnailWidth) {
     const TPixelFormat format =
         frame.components == 1 ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
-    std::uint64_t thumbnail = 0;
-    if (thumbnailWidth > 0) {
-        try {
-            const ThumbnailDimensions size =
-                ThumbnailSizeFor(frame.width, frame.height, thumbnailWidth);
-            thumbnail = std::min(KeptThumbnailBytes,
-                                 TBitmap::PixelBytesFor(size.width, std::max(size.height, 0),
-                                                        TPixelFormat::pfDevice));
-        } catch (const Exception&) {
-            // A size the rendering refuses: no thumbnail is drawn.
-        }
-    }
+    const std::uint64_t thumbnail =
+        std::max(ThumbnailBytesOf(frame.width, frame.height, thumbnailWidth),
+                 ThumbnailBytesOf(frame.height, frame.width, thumbnailWidth));
     return frame.fileBytes + TBitmap::PixelBytesFor(frame.width, frame.height, format) +
-           frame.CoefficientBytes() + thumbnail;
+           frame.CoefficientBytes() + thumbnail +
+           JpegTurnBandBytes(frame.width, TBitmap::BytesPerPixel(format));
 }
 
 // The time decoding a file of this frame takes, in units of a baseline pixel.
