@@ -67,6 +67,10 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+double Fastest(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -850,7 +854,7 @@ void MeasureMetadataCosts() {
                     road, Runs, PauseSeconds);
         for (std::size_t kind = 0; kind < streams.size(); ++kind)
             std::printf("%s %s %.1f (%.1f)", kind == 0 ? "" : ",", names[kind], Median(ms[kind]),
-                        *std::min_element(ms[kind].begin(), ms[kind].end()));
+                        Fastest(ms[kind]));
         std::printf("\n  against the untagged decode of the same run, median (lowest to highest):");
         for (std::size_t kind = 1; kind < streams.size(); ++kind) {
             std::vector<double> ratios;
@@ -862,10 +866,9 @@ void MeasureMetadataCosts() {
         }
         // The fastest decodes of each kind move least with the host's other work.
         std::printf("\n  fastest against the fastest untagged decode:");
-        const double fastestUntagged = *std::min_element(ms[0].begin(), ms[0].end());
         for (std::size_t kind = 1; kind < streams.size(); ++kind)
             std::printf("%s %s %.3f x", kind == 1 ? "" : ",", names[kind],
-                        *std::min_element(ms[kind].begin(), ms[kind].end()) / fastestUntagged);
+                        Fastest(ms[kind]) / Fastest(ms[0]));
         std::printf("\n");
     }
 

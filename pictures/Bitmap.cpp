@@ -263,18 +263,24 @@ const std::uint8_t* TBitmap::ScanLine(int row) const {
     return raster_->pixels.data() + std::size_t(row) * RowBytes();
 }
 
-std::vector<std::uint8_t*> TBitmap::RowStarts() {
-    std::vector<std::uint8_t*> starts(static_cast<std::size_t>(Height()));
-    for (int row = 0; row < Height(); ++row)
-        starts[std::size_t(row)] = ScanLine(row);
+namespace {
+
+// Every row's ScanLine of `bitmap`, const or not, as that ScanLine gives it.
+template <typename Bitmap> auto RowStartsOf(Bitmap& bitmap) {
+    std::vector<decltype(bitmap.ScanLine(0))> starts(static_cast<std::size_t>(bitmap.Height()));
+    for (int row = 0; row < bitmap.Height(); ++row)
+        starts[std::size_t(row)] = bitmap.ScanLine(row);
     return starts;
 }
 
+} // namespace
+
+std::vector<std::uint8_t*> TBitmap::RowStarts() {
+    return RowStartsOf(*this);
+}
+
 std::vector<const std::uint8_t*> TBitmap::RowStarts() const {
-    std::vector<const std::uint8_t*> starts(static_cast<std::size_t>(Height()));
-    for (int row = 0; row < Height(); ++row)
-        starts[std::size_t(row)] = ScanLine(row);
-    return starts;
+    return RowStartsOf(*this);
 }
 
 const std::vector<TPaletteEntry>& TBitmap::Palette() const {
